@@ -1,0 +1,54 @@
+#pragma once
+// The diagnostic log: one text file next to the program, opened, appended and closed for
+// every line, so that each line is on disk when WriteLine returns and other programs can
+// read the file while we run.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/date_time.h"
+
+namespace vellomar {
+
+constexpr int32_t LogLevelInfo = 1;
+constexpr int32_t LogLevelEvent = 16384;
+constexpr int32_t LogLevelTrace = 32768;
+constexpr int32_t LogLevelAll = 65535;
+
+class TLogFile {
+public:
+    // Creates the file when it is missing; empties it unless keepContents. Throws when the
+    // file cannot be created or emptied.
+    TLogFile(std::string fileName, bool keepContents, const TClock& clock);
+
+    // Appends Text and CR LF when level shares a bit with LevelMask. A stamped line gets the
+    // time prefix "nn:ss:zzz:" and, for a non-empty text, the stamp number and a blank.
+    // Opens only an existing file: a log deleted while we run makes this throw.
+    void WriteLine(int32_t level, std::string_view text, bool stamped);
+    void WriteStartBanner();
+
+    // The stamp of a line whose text has textLength bytes and begins at byte offset:
+    //   bits 31..12  the offset modulo 2^20
+    //   bits 11..4   the text length modulo 2^8
+    //   bits  3..0   check value: the XOR of the eight 4-bit groups of the full 32-bit offset
+    // Printed as a signed 32-bit decimal number.
+    static int32_t StampNumber(uint32_t textLength, uint32_t offset);
+
+    std::string FileName;
+    int32_t LevelMask = 1;
+    bool KeepContents;
+    // The user's separators; the Windows layer fills them from the locale.
+    char DateSeparator = '/';
+    char TimeSeparator = ':';
+
+private:
+    const TClock& clock_;
+};
+
+// The log's file name for a program file: its extension replaced by ".LOG".
+std::string LogFileNameFor(std::string_view programPath);
+
+// The one log of the program, set up by the start-up code before anything else runs.
+extern TLogFile* AppLog;
+
+}  // namespace vellomar

@@ -1,0 +1,114 @@
+#include "support/text_format.h"
+
+#include <stdexcept>
+
+namespace vellomar {
+
+namespace {
+
+void AppendUnsigned(std::string& digits, uint32_t value, unsigned base) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    char buffer[16];
+    int n = 0;
+    do {
+        buffer[n++] = kDigits[value % base];
+        value /= base;
+    } while (value != 0);
+    while (n > 0)
+        digits.push_back(buffer[--n]);
+}
+
+void AppendPadded(std::string& out, std::string_view body, bool negative, int width,
+                  int precision) {
+    int length = static_cast<int>(body.size());
+    int zeros = precision > length ? precision - length : 0;
+    int total = zeros + length + (negative ? 1 : 0);
+    if (width > total)
+        out.append(static_cast<size_t>(width - total), ' ');
+    if (negative)
+        out.push_back('-');
+    out.append(static_cast<size_t>(zeros), '0');
+    out.append(body);
+}
+
+}  // namespace
+
+void FormatTo(std::string& out, std::string_view pattern, std::initializer_list<FmtArg> args) {
+    const FmtArg* next = args.begin();
+    const FmtArg* end = args.end();
+    size_t i = 0;
+    while (i < pattern.size()) {
+        char c = pattern[i++];
+        if (c != '%') {
+            out.push_back(c);
+            continue;
+        }
+        if (i < pattern.size() && pattern[i] == '%') {
+            out.push_back('%');
+            ++i;
+            continue;
+        }
+        int width = 0;
+        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
+            width = width * 10 + (pattern[i++] - '0');
+        int precision = -1;
+        if (i < pattern.size() && pattern[i] == '.') {
+            ++i;
+            precision = 0;
+            while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
+                precision = precision * 10 + (pattern[i++] - '0');
+        }
+        if (i >= pattern.size())
+            throw std::logic_error("format pattern ends inside a conversion");
+        char conversion = pattern[i++];
+        if (next == end)
+            throw std::logic_error("format pattern has more conversions than arguments");
+        const FmtArg& arg = *next++;
+        std::string digits;
+        switch (conversion) {
+            case 'd':
+            case 'u':
+            case 'x': {
+                if (arg.kind() != FmtArg::Kind::Number)
+                    throw std::logic_error("format conversion needs a number");
+                int32_t value = arg.number();
+                bool negative = conversion == 'd' && value < 0;
+                uint32_t magnitude =
+                    negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+                AppendUnsigned(digits, magnitude, conversion == 'x' ? 16 : 10);
+                AppendPadded(out, digits, negative, width, precision);
+                break;
+            }
+            case 's': {
+                if (arg.kind() != FmtArg::Kind::Text)
+                    throw std::logic_error("format conversion needs a text");
+                std::string_view text = arg.text();
+                if (precision >= 0 && static_cast<size_t>(precision) < text.size())
+                    text = text.substr(0, static_cast<size_t>(precision));
+                if (width > static_cast<int>(text.size()))
+                    out.append(static_cast<size_t>(width) - text.size(), ' ');
+                out.append(text);
+                break;
+            }
+            default:
+                throw std::logic_error("unknown format conversion");
+        }
+    }
+    if (next != end)
+        throw std::logic_error("format pattern has fewer conversions than arguments");
+}
+
+std::string Format(std::string_view pattern, std::initializer_list<FmtArg> args) {
+    std::string out;
+    out.reserve(pattern.size() + 32);
+    FormatTo(out, pattern, args);
+    return out;
+}
+
+std::string HexText(uint32_t value) {
+    std::string out;
+    AppendUnsigned(out, value, 16);
+    return out;
+}
+
+}  // namespace vellomar

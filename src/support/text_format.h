@@ -1,0 +1,45 @@
+#pragma once
+// Printf-like formatting for log lines and list texts. The pattern is always a literal of
+// ours; arguments (window titles, addresses) are substituted byte for byte and are never
+// interpreted, so a "%" inside a title stays a "%".
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace vellomar {
+
+class FmtArg {
+public:
+    FmtArg(int32_t v) : kind_(Kind::Number), number_(v) {}
+    FmtArg(uint32_t v) : kind_(Kind::Number), number_(static_cast<int32_t>(v)) {}
+    FmtArg(int64_t v) : kind_(Kind::Number), number_(static_cast<int32_t>(v)) {}
+    FmtArg(std::string_view v) : kind_(Kind::Text), text_(v) {}
+    FmtArg(const std::string& v) : kind_(Kind::Text), text_(v) {}
+    FmtArg(const char* v) : kind_(Kind::Text), text_(v) {}
+
+    enum class Kind { Number, Text };
+    Kind kind() const { return kind_; }
+    int32_t number() const { return number_; }
+    std::string_view text() const { return text_; }
+
+private:
+    Kind kind_;
+    int32_t number_ = 0;
+    std::string_view text_;
+};
+
+// Conversions: %d signed decimal, %u unsigned decimal, %x upper-case hexadecimal of the
+// 32-bit value, %s text, %% a percent sign. An optional width and ".precision" follow the
+// usual rules: numbers are zero-padded to the precision and blank-padded to the width; a
+// text is cut to the precision. A pattern that does not fit its arguments is a program
+// error and throws std::logic_error.
+std::string Format(std::string_view pattern, std::initializer_list<FmtArg> args);
+
+// Appends the result to out, reusing its storage (for the hot paths).
+void FormatTo(std::string& out, std::string_view pattern, std::initializer_list<FmtArg> args);
+
+// A window handle as the log writes it: upper-case hex, no leading zeros.
+std::string HexText(uint32_t value);
+
+}  // namespace vellomar

@@ -1,0 +1,198 @@
+#include "support/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/fake_clock.h"
+#include "test_util.h"
+
+namespace vellomar {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+
+// 15 December 2026, 13:05:09.042
+TDateTime SampleTime() {
+    return EncodeDateTime({2026, 12, 15, 13, 5, 9, 42});
+}
+
+std::vector<std::string> SplitLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+TEST(LogFile, StartEmptiesAnOldLogOrCreatesANewOneAndTheBannerComesFirst) {
+    TempDir dir;
+    sim::TFakeClock clock(SampleTime());
+    const std::string expected = "                ------ Start --- 15/12/26 13:05:09 ---\r\n";
+    for (bool exists : {false, true}) {
+        std::string name = dir.File("prog.LOG");
+        if (exists)
+            test::WriteFileBytes(name, "last run's lines\r\n");
+        else
+            std::filesystem::remove(name);
+        TLogFile log(name, false, clock);
+        EXPECT_EQ(ReadFileBytes(name), "");
+        log.WriteStartBanner();
+        EXPECT_EQ(ReadFileBytes(name), expected) << "file existed: " << exists;
+    }
+}
+
+TEST(LogFile, KeepContentsLeavesTheFileAsItWas) {
+    TempDir dir;
+    sim::TFakeClock clock;
+    test::WriteFileBytes(dir.File("a.LOG"), "old\r\n");
+    TLogFile log(dir.File("a.LOG"), true, clock);
+    EXPECT_EQ(ReadFileBytes(dir.File("a.LOG")), "old\r\n");
+}
+
+TEST(LogFile, LineLayouts) {
+    TempDir dir;
+    sim::TFakeClock clock(SampleTime());
+    TLogFile log(dir.File("a.LOG"), false, clock);
+    log.LevelMask = LogLevelAll;
+    log.WriteLine(LogLevelInfo, "plain", false);
+    log.WriteLine(LogLevelEvent, "", true);
+    // Format characters in a window title are written literally.
+    log.WriteLine(LogLevelEvent, "Title[100%s %d %n]", true);
+    auto lines = SplitLines(ReadFileBytes(dir.File("a.LOG")));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "plain");
+    EXPECT_EQ(lines[1], "05:09:042:");
+    std::string stamp = std::to_string(TLogFile::StampNumber(18, 7 + 12));
+    EXPECT_EQ(lines[2], "05:09:042:" + stamp + " Title[100%s %d %n]");
+}
+
+TEST(LogFile, EveryStampChecksAgainstItsRealOffset) {
+    TempDir dir;
+    sim::TFakeClock clock(SampleTime());
+    TLogFile log(dir.File("a.LOG"), false, clock);
+    log.LevelMask = LogLevelAll;
+    log.WriteStartBanner();
+    std::vector<std::string> texts = {"one", "Send Alt-F4 To Wnd[1A2B]", std::string(300, 'x'),
+                                      "x"};
+    for (const auto& t : texts)
+        log.WriteLine(LogLevelTrace, t, true);
+
+    std::string bytes = ReadFileBytes(dir.File("a.LOG"));
+    size_t offset = bytes.find("\r\n") + 2;  // past the banner
+    for (const auto& text : texts) {
+        size_t end = bytes.find("\r\n", offset);
+        std::string line = bytes.substr(offset, end - offset);
+        std::string afterPrefix = line.substr(10);
+        size_t blank = afterPrefix.find(' ');
+        int32_t stamp = std::stoi(afterPrefix.substr(0, blank));
+        EXPECT_EQ(afterPrefix.substr(blank + 1), text);
+        EXPECT_EQ(stamp, TLogFile::StampNumber(static_cast<uint32_t>(text.size()),
+                                               static_cast<uint32_t>(offset)));
+        // The low four bits alone reveal a line that was moved.
+        EXPECT_NE(stamp & 0xF, TLogFile::StampNumber(static_cast<uint32_t>(text.size()),
+                                                     static_cast<uint32_t>(offset + 1)) &
+                                   0xF);
+        offset = end + 2;
+    }
+}
+
+TEST(LogFile, StampPacking) {
+    // offset 0x12345, length 0x1FF: offset<<12 | (length & 0xFF)<<4 | xor of offset nibbles.
+    uint32_t expected = (0x12345u << 12) | (0xFFu << 4) | (1 ^ 2 ^ 3 ^ 4 ^ 5);
+    EXPECT_EQ(TLogFile::StampNumber(0x1FF, 0x12345), static_cast<int32_t>(expected));
+    // Large offsets wrap into a negative number and still carry the full check.
+    EXPECT_LT(TLogFile::StampNumber(1, 0x80000), 0);
+}
+
+TEST(LogFile, MaskDecidesWhatIsWritten) {
+    struct Case {
+        int32_t mask;
+        int32_t level;
+        bool written;
+    } cases[] = {
+        {1, LogLevelInfo, true},
+        {1, LogLevelEvent, false},
+        {1, LogLevelTrace, false},
+        {1, LogLevelAll, true},
+        {65535, LogLevelEvent, true},
+        {65535, LogLevelTrace, true},
+        {0, LogLevelAll, false},
+        {0, LogLevelInfo, false},
+        {LogLevelEvent, LogLevelTrace, false},
+    };
+    TempDir dir;
+    sim::TFakeClock clock;
+    for (const auto& c : cases) {
+        TLogFile log(dir.File("m.LOG"), false, clock);
+        log.LevelMask = c.mask;
+        log.WriteLine(c.level, "line", false);
+        EXPECT_EQ(ReadFileBytes(dir.File("m.LOG")) == "line\r\n", c.written)
+            << "mask " << c.mask << " level " << c.level;
+    }
+}
+
+TEST(LogFile, ADeletedLogFailsTheNextLineAndIsNotCreatedAgain) {
+    TempDir dir;
+    sim::TFakeClock clock;
+    TLogFile log(dir.File("d.LOG"), false, clock);
+    std::filesystem::remove(dir.File("d.LOG"));
+    // A line the mask drops never touches the file.
+    EXPECT_NO_THROW(log.WriteLine(LogLevelEvent, "dropped", true));
+    EXPECT_THROW(log.WriteLine(LogLevelInfo, "lost", false), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("d.LOG")));
+}
+
+TEST(LogFile, ALogThatCannotBeCreatedStopsTheStart) {
+    TempDir dir;
+    sim::TFakeClock clock;
+    EXPECT_THROW(TLogFile(dir.File("missing-folder/x.LOG"), false, clock), std::runtime_error);
+}
+
+TEST(LogFile, AnAbsurdlyLongTextIsWrittenWhole) {
+    TempDir dir;
+    sim::TFakeClock clock;
+    TLogFile log(dir.File("l.LOG"), false, clock);
+    std::string text(3 * 1024 * 1024, 'a');
+    text[12345] = '\0';  // bytes pass unchanged, NULs included
+    log.WriteLine(LogLevelInfo, text, false);
+    EXPECT_EQ(ReadFileBytes(dir.File("l.LOG")), text + "\r\n");
+}
+
+TEST(LogFile, SeparatorsFollowTheUser) {
+    TempDir dir;
+    sim::TFakeClock clock(SampleTime());
+    TLogFile log(dir.File("s.LOG"), false, clock);
+    log.DateSeparator = '.';
+    log.TimeSeparator = '-';
+    log.LevelMask = LogLevelAll;
+    log.WriteStartBanner();
+    log.WriteLine(LogLevelEvent, "", true);
+    EXPECT_EQ(ReadFileBytes(dir.File("s.LOG")),
+              "                ------ Start --- 15.12.26 13-05-09 ---\r\n05-09-042-\r\n");
+}
+
+TEST(LogFile, FileNameFollowsTheProgram) {
+    struct Case {
+        const char* program;
+        const char* log;
+    } cases[] = {
+        {"C:\\Program Files\\Vellomar\\vellomar.exe", "C:\\Program Files\\Vellomar\\vellomar.LOG"},
+        {"C:\\a.b\\prog", "C:\\a.b\\prog.LOG"},
+        {"/tmp/x/vellomar.exe", "/tmp/x/vellomar.LOG"},
+        {"prog.tar.exe", "prog.tar.LOG"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LogFileNameFor(c.program), c.log);
+}
+
+}  // namespace
+}  // namespace vellomar
