@@ -29,3 +29,15 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension) {
 }
 
 }  // namespace vellomar
+
+namespace vellomar {
+
+std::string ProgramPath;
+
+std::string AppDirFile(std::string_view fileName) {
+    std::string out = ExtractFilePath(ProgramPath);
+    out.append(fileName);
+    return out;
+}
+
+}  // namespace vellomar

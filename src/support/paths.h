@@ -14,3 +14,15 @@ std::string ExtractFilePath(std::string_view path);
 std::string ChangeFileExt(std::string_view path, std::string_view extension);
 
 }  // namespace vellomar
+
+namespace vellomar {
+
+// The full path of the running program's file, set by the start-up code (tests point it
+// into a temporary folder).
+extern std::string ProgramPath;
+
+// A file in the program's own folder: the folder part of ProgramPath, separator included,
+// followed by fileName unchanged.
+std::string AppDirFile(std::string_view fileName);
+
+}  // namespace vellomar
