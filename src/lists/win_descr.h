@@ -1,0 +1,99 @@
+#pragma once
+// Window descriptions and the lists that hold them. A list keeps each record as one text, its
+// seven fields joined by the byte 0x01, exactly as the list file stores it; look-ups read the
+// two fields they need straight out of that text without copying it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellomar {
+
+// Separates the fields of a record text; it cannot be part of a field.
+constexpr char kFieldSeparator = '\x01';
+// The longest record text the list file can hold (its length is a signed 16-bit number).
+constexpr size_t kMaxRecordText = 32767;
+
+struct TWinDescr {
+    std::string Spare1;
+    std::string Title;  // a title mask in the Close It and Allow It lists
+    std::string URL;    // an address mask in the Close It and Allow It lists
+    std::string Spare2;
+    int16_t Flag = 0;
+    int16_t Spare3 = 0;
+    int32_t Added = 0;  // seconds as UnixTimeNow gives them
+
+    bool operator==(const TWinDescr&) const = default;
+};
+
+// The seven fields joined by kFieldSeparator; the numbers in signed decimal.
+std::string RecordText(std::string_view spare1, std::string_view title, std::string_view url,
+                       std::string_view spare2, int16_t flag, int16_t spare3, int32_t added);
+void AppendRecordText(std::string& out, std::string_view spare1, std::string_view title,
+                      std::string_view url, std::string_view spare2, int16_t flag, int16_t spare3,
+                      int32_t added);
+
+// Reads a record text back: fields the text does not reach are empty or 0, text after a seventh
+// separator is ignored, a number that is empty, not decimal or beyond 32 bits reads as 0, and
+// Flag and Spare3 keep the low 16 bits.
+TWinDescr ParseRecordText(std::string_view text);
+
+// The record text as the list file can hold it: unchanged when it fits in kMaxRecordText bytes.
+// A longer one gives up bytes from the end of its Title (then URL, Spare2, Spare1, the ignored
+// tail); a shortened Title or URL ends in "*" so that, as a mask, it still matches the window
+// it was made from. The numbers are kept.
+std::string FitRecordText(std::string_view text);
+
+// The asterisk rule of the Close It and Allow It lists: an asterisk is a wildcard only as the
+// first or the last byte of the mask; "" and "*" match every text. Bytes compare exactly.
+bool MatchMask(std::string_view mask, std::string_view text);
+
+// An ordered list of record texts: unsorted, duplicates allowed. The plain string-list
+// operations (Add, Insert, SetStrings, Delete, Move, Clear) leave Modified alone, as the loader
+// and the list frame need; AddDescr and ReplaceDescr set it. A bad index throws
+// std::out_of_range.
+class TWinDescrList {
+public:
+    // Set by changes, cleared by a successful save; loading leaves it as it is.
+    bool Modified = false;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    const std::string& Strings(int index) const;
+    void SetStrings(int index, std::string text);
+    int Add(std::string text);
+    void Insert(int index, std::string text);
+    void Delete(int index);
+    // Removes the entry at curIndex and inserts it at newIndex.
+    void Move(int curIndex, int newIndex);
+    void Clear() { items_.clear(); }
+
+    TWinDescr GetDescr(int index) const;
+    int AddDescr(std::string_view spare1, std::string_view title, std::string_view url,
+                 std::string_view spare2, int16_t flag, int16_t spare3, int32_t added);
+    void ReplaceDescr(int index, std::string_view spare1, std::string_view title,
+                      std::string_view url, std::string_view spare2, int16_t flag,
+                      int16_t spare3, int32_t added);
+
+    // The lowest index whose Title and URL equal title and url byte for byte, or -1.
+    int FindExact(std::string_view title, std::string_view url) const;
+    // The lowest index whose Title and URL masks match title and url (MatchMask), or -1.
+    int FindMatch(std::string_view title, std::string_view url) const;
+
+    // Appends the records of the list file AppDirFile(fileName). A missing file is a first
+    // run and does nothing; so does an empty name. Reading stops where the data ends and keeps
+    // the whole records read so far. A file that cannot be opened or read throws and leaves
+    // the list as it was.
+    void LoadRecords(const std::string& fileName);
+    // When Modified, logs "Save %d Records To %s " and writes the whole list to
+    // AppDirFile(fileName) through a temporary file beside it, so the old file stays whole
+    // until the new one is complete; then clears Modified. A failure throws and keeps
+    // Modified set.
+    void SaveRecords(const std::string& fileName);
+
+private:
+    size_t CheckedIndex(int index, size_t limit) const;
+    std::vector<std::string> items_;
+};
+
+}  // namespace vellomar

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Draws the program icon and the four tray pictures as 256-colour .ico files (16x16 and 32x32).
+
+The .ico files are committed; run this again only after changing a picture:
+    python3 src/win32/res/make_icons.py src/win32/res
+"""
+import struct
+import sys
+from pathlib import Path
+
+FRAME = (96, 96, 96)
+TITLE = (0, 84, 166)
+BODY = (255, 255, 255)
+RED = (214, 32, 32)
+GREEN = (24, 150, 40)
+
+
+def window(size):
+    """A small window: grey frame, blue title bar, white body; None is transparent."""
+    px = [[None] * size for _ in range(size)]
+    m = size // 8
+    top, bottom, left, right = m, size - m - 1, 0, size - 1
+    bar = max(2, size // 6)
+    for y in range(top, bottom + 1):
+        for x in range(left, right + 1):
+            edge = y in (top, bottom) or x in (left, right)
+            px[y][x] = FRAME if edge else (TITLE if y <= top + bar else BODY)
+    return px
+
+
+def stroke(px, points, colour, width):
+    size = len(px)
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        steps = int(max(abs(x1 - x0), abs(y1 - y0), 1) * 4)
+        for i in range(steps + 1):
+            x = x0 + (x1 - x0) * i / steps
+            y = y0 + (y1 - y0) * i / steps
+            for dy in range(-width // 2, width - width // 2):
+                for dx in range(-width // 2, width - width // 2):
+                    xi, yi = int(x + dx + 0.5), int(y + dy + 0.5)
+                    if 0 <= xi < size and 0 <= yi < size:
+                        px[yi][xi] = colour
+
+
+def picture(kind, size):
+    px = window(size)
+    s = size / 16.0
+    w = max(2, round(2 * s))
+    if kind == "cross":
+        stroke(px, [(4 * s, 5 * s), (12 * s, 13 * s)], RED, w)
+        stroke(px, [(12 * s, 5 * s), (4 * s, 13 * s)], RED, w)
+    elif kind == "tick":
+        stroke(px, [(3 * s, 9 * s), (6.5 * s, 12.5 * s), (13 * s, 5 * s)], GREEN, w)
+    else:
+        colour = RED if kind == "redplus" else GREEN
+        w = max(3, round(3 * s))
+        stroke(px, [(8 * s, 3 * s), (8 * s, 14 * s)], colour, w)
+        stroke(px, [(3 * s, 9 * s), (13 * s, 9 * s)], colour, w)
+    return px
+
+
+def dib(px):
+    size = len(px)
+    palette = sorted({c for row in px for c in row if c is not None})
+    palette = [(0, 0, 0)] + palette
+    index = {c: i for i, c in enumerate(palette)}
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 8, 0, 0, 0, 0, 256, 0)
+    pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in palette)
+    pal += b"\0" * (1024 - len(pal))
+    xor = b""
+    mask = b""
+    for row in reversed(px):
+        xor += bytes(index[c] if c is not None else 0 for c in row)
+        bits = 0
+        line = b""
+        for x, c in enumerate(row):
+            bits = (bits << 1) | (1 if c is None else 0)
+            if x % 8 == 7:
+                line += bytes([bits])
+                bits = 0
+        line += b"\0" * ((4 - len(line) % 4) % 4)
+        mask += line
+    return header + pal + xor + mask
+
+
+def ico(kind):
+    images = [dib(picture(kind, size)) for size in (16, 32)]
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, data in zip((16, 32), images):
+        out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 8, len(data), offset)
+        offset += len(data)
+    return out + b"".join(images)
+
+
+def main():
+    folder = Path(sys.argv[1] if len(sys.argv) > 1 else ".")
+    files = {"vellomar.ico": "cross", "tray0.ico": "cross", "tray1.ico": "tick",
+             "tray2.ico": "redplus", "tray3.ico": "greenplus"}
+    for name, kind in files.items():
+        (folder / name).write_bytes(ico(kind))
+
+
+if __name__ == "__main__":
+    main()
