@@ -72,8 +72,8 @@ public:
     int AddDescr(std::string_view spare1, std::string_view title, std::string_view url,
                  std::string_view spare2, int16_t flag, int16_t spare3, int32_t added);
     void ReplaceDescr(int index, std::string_view spare1, std::string_view title,
-                      std::string_view url, std::string_view spare2, int16_t flag,
-                      int16_t spare3, int32_t added);
+                      std::string_view url, std::string_view spare2, int16_t flag, int16_t spare3,
+                      int32_t added);
 
     // The lowest index whose Title and URL equal title and url byte for byte, or -1.
     int FindExact(std::string_view title, std::string_view url) const;
