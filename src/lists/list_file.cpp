@@ -1,0 +1,223 @@
+// The list file: a 4-byte version (1), a 4-byte signed count, then per record a signed 16-bit
+// length and that many bytes of record text. Little-endian, no padding, no end marker.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "lists/win_descr.h"
+#include "support/log_file.h"
+#include "support/paths.h"
+#include "support/reg_proc.h"
+#include "support/text_format.h"
+#include "support/version_stamp.h"
+
+namespace vellomar {
+
+namespace {
+
+constexpr uint32_t kFileVersion = 1;
+constexpr size_t kChunk = 64 * 1024;
+constexpr char kRunKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+class TFileHandle {
+public:
+    explicit TFileHandle(std::FILE* file) : file_(file) {}
+    ~TFileHandle() {
+        if (file_)
+            std::fclose(file_);
+    }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+    std::FILE* get() const { return file_; }
+    // Closes now and tells whether everything buffered reached the system.
+    bool Close() {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        return std::fclose(file) == 0;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
+
+// Reads through a buffer of its own, so that the many small pieces of a list file cost a copy
+// each rather than a library call each.
+class TChunkReader {
+public:
+    explicit TChunkReader(std::FILE* file) : file_(file), buffer_(kChunk) {}
+
+    // Fills dest completely, or returns false at the end of the data. Throws on a read error.
+    bool Read(char* dest, size_t size) {
+        while (size > 0) {
+            if (pos_ == end_ && !Refill())
+                return false;
+            size_t n = std::min(size, end_ - pos_);
+            std::memcpy(dest, buffer_.data() + pos_, n);
+            pos_ += n;
+            dest += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    bool Failed() const { return std::ferror(file_) != 0; }
+
+private:
+    bool Refill() {
+        pos_ = 0;
+        end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        return end_ > 0;
+    }
+
+    std::FILE* file_;
+    std::vector<char> buffer_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+};
+
+uint32_t Little32(const unsigned char* b) {
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+void PutLittle32(std::string& out, uint32_t v) {
+    char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                 static_cast<char>(v >> 24)};
+    out.append(b, 4);
+}
+
+void PutLittle16(std::string& out, uint16_t v) {
+    char b[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
+    out.append(b, 2);
+}
+
+// The path the save's log line names: the autostart entry's folder when that entry exists
+// (with or without double quotes around the program's path), else the program's folder.
+std::string LoggedListPath(const std::string& fileName) {
+    std::string entry = ReadRegString(TRegRoot::LocalMachine, kRunKey, AppVersion.ProductName);
+    if (entry.empty())
+        return AppDirFile(fileName);
+    std::string_view program = entry;
+    if (program.front() == '"') {
+        program.remove_prefix(1);
+        program = program.substr(0, program.find('"'));
+    }
+    return ExtractFilePath(program) + fileName;
+}
+
+// Writes the whole file beside path and puts it in place only once it is complete, so a
+// failure at any point leaves the previous file as it was.
+void WriteListFile(const std::string& path, const std::vector<std::string>& records) {
+    std::string temp = path + ".tmp";
+    std::error_code ignored;
+    TFileHandle file(std::fopen(temp.c_str(), "wb"));
+    if (!file.get())
+        throw std::runtime_error(Format("Cannot create file \"%s\". %s", {path, ErrnoText(errno)}));
+
+    auto fail = [&](int error) {
+        std::string text = Format("Cannot write file \"%s\". %s", {path, ErrnoText(error)});
+        if (file.get())
+            file.Close();
+        std::filesystem::remove(temp, ignored);
+        throw std::runtime_error(text);
+    };
+
+    std::string buffer;
+    buffer.reserve(kChunk + 2 + kMaxRecordText);
+    auto flush = [&] {
+        if (!buffer.empty() &&
+            std::fwrite(buffer.data(), 1, buffer.size(), file.get()) != buffer.size())
+            fail(errno);
+        buffer.clear();
+    };
+
+    PutLittle32(buffer, kFileVersion);
+    PutLittle32(buffer, static_cast<uint32_t>(records.size()));
+    for (const std::string& record : records) {
+        if (record.size() <= kMaxRecordText) {
+            PutLittle16(buffer, static_cast<uint16_t>(record.size()));
+            buffer.append(record);
+        } else {
+            std::string fitted = FitRecordText(record);
+            PutLittle16(buffer, static_cast<uint16_t>(fitted.size()));
+            buffer.append(fitted);
+        }
+        if (buffer.size() >= kChunk)
+            flush();
+    }
+    flush();
+    if (std::fflush(file.get()) != 0)
+        fail(errno);
+    if (!file.Close())
+        fail(errno);
+
+    std::error_code error;
+    std::filesystem::rename(temp, path, error);
+    if (error) {
+        std::filesystem::remove(temp, ignored);
+        throw std::runtime_error(Format("Cannot create file \"%s\". %s", {path, error.message()}));
+    }
+}
+
+}  // namespace
+
+void TWinDescrList::LoadRecords(const std::string& fileName) {
+    if (fileName.empty())
+        return;
+    std::string path = AppDirFile(fileName);
+    TFileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file.get()) {
+        if (errno == ENOENT)
+            return;  // the first run: no list yet
+        throw std::runtime_error(Format("Cannot open file \"%s\". %s", {path, ErrnoText(errno)}));
+    }
+
+    const size_t before = items_.size();
+    TChunkReader reader(file.get());
+    unsigned char header[8];
+    if (reader.Read(reinterpret_cast<char*>(header), sizeof header)) {
+        // The version is not looked at. The count is only an upper bound: the data may end
+        // sooner, so nothing is reserved from it.
+        int32_t count = static_cast<int32_t>(Little32(header + 4));
+        for (int32_t i = 0; i < count; ++i) {
+            unsigned char length[2];
+            if (!reader.Read(reinterpret_cast<char*>(length), sizeof length))
+                break;
+            int16_t size = static_cast<int16_t>(length[0] | length[1] << 8);
+            std::string text;
+            if (size > 0) {
+                text.resize(static_cast<size_t>(size));
+                if (!reader.Read(text.data(), text.size()))
+                    break;  // a record cut off by the end of the file is not a record
+            }
+            items_.push_back(std::move(text));
+        }
+    }
+    if (reader.Failed()) {
+        int error = errno;
+        items_.resize(before);
+        throw std::runtime_error(Format("Cannot read file \"%s\". %s", {path, ErrnoText(error)}));
+    }
+}
+
+void TWinDescrList::SaveRecords(const std::string& fileName) {
+    if (fileName.empty() || !Modified)
+        return;
+    const int32_t count = Count();
+    AppLog->WriteLine(LogLevelTrace,
+                      Format("Save %d Records To %s ", {count, LoggedListPath(fileName)}), true);
+    WriteListFile(AppDirFile(fileName), items_);
+    Modified = false;
+}
+
+}  // namespace vellomar

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lists/win_descr.h"
+#include "support/paths.h"
+#include "support/version_stamp.h"
+#include "test_util.h"
+
+namespace vellomar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
+
+constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Hand-built file bytes, little-endian.
+std::string U32(uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
+}
+std::string I16(int16_t v) {
+    uint16_t u = static_cast<uint16_t>(v);
+    return {static_cast<char>(u), static_cast<char>(u >> 8)};
+}
+std::string Entry(const std::string& text) {
+    return I16(static_cast<int16_t>(text.size())) + text;
+}
+
+std::vector<std::string> Entries(const TWinDescrList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(list.Strings(i));
+    return out;
+}
+
+class ListFile : public ::testing::Test {
+protected:
+    ListFile() {
+        ProgramPath = dir.File("vellomar.exe");
+        AppVersion.ProductName = "Vellomar";
+        app.log.LevelMask = LogLevelAll;
+    }
+    ~ListFile() override {
+        ProgramPath.clear();
+        AppVersion = TVersionStamp{};
+    }
+    std::string Path(const std::string& name = "closeit.pps") const { return dir.File(name); }
+    std::string Log() const { return ReadFileBytes(app.log.FileName); }
+
+    test::TempDir dir;
+    test::ProgramSingletons app{dir};
+};
+
+TEST_F(ListFile, SaveWritesTheLayoutByteForByte) {
+    TWinDescrList list;
+    list.AddDescr("", "Win", "http://x/", "", 1, 0, 1700000000);
+    list.Add("");
+    list.AddDescr("sp", "\xe9t\xe9", "", "", 0, -1, -5);
+    list.SaveRecords("closeit.pps");
+    EXPECT_FALSE(list.Modified);
+    EXPECT_EQ(ReadFileBytes(Path()),
+              "\x01\x00\x00\x00"s
+              "\x03\x00\x00\x00"s
+              "\x1e\x00"
+              "\x01Win\x01http://x/\x01\x01"
+              "1\x01"
+              "0\x01"
+              "1700000000"s
+              "\x00\x00"s
+              "\x10\x00"
+              "sp\x01\xe9t\xe9\x01\x01\x01"
+              "0\x01-1\x01-5"s);
+
+    // All records deleted: the 8-byte header with count 0.
+    list.Delete(2);
+    list.Delete(1);
+    list.Delete(0);
+    list.Modified = true;
+    list.SaveRecords("closeit.pps");
+    EXPECT_EQ(ReadFileBytes(Path()), "\x01\x00\x00\x00\x00\x00\x00\x00"s);
+}
+
+TEST_F(ListFile, HandBuiltFilesLoadAsLaidOut) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> records;
+    } cases[] = {
+        {"any version, zero-length and negative-length entries are empty records",
+         U32(7) + U32(4) + Entry("\x01T\x01U") + I16(0) + I16(-5) + Entry("last"),
+         {"\x01T\x01U", "", "", "last"}},
+        {"count 0", U32(1) + U32(0) + Entry("ignored"), {}},
+        {"negative count", U32(1) + U32(0xFFFFFFFF) + Entry("ignored"), {}},
+        {"entries beyond the count are not read", U32(1) + U32(1) + Entry("a") + Entry("b"), {"a"}},
+        {"an empty file", "", {}},
+        // Truncated files keep the whole records read so far and stop there.
+        {"header cut short", U32(1) + "\x02\x00", {}},
+        {"fewer entries than counted", U32(1) + U32(3) + Entry("a") + Entry("b"), {"a", "b"}},
+        {"a length cut in half", U32(1) + U32(2) + Entry("a") + "\x05", {"a"}},
+        {"text shorter than its length", U32(1) + U32(2) + Entry("a") + I16(10) + "abc", {"a"}},
+        // A count far beyond what the file holds reserves nothing and reads what is there.
+        {"huge count", U32(1) + U32(0x7FFFFFFF) + Entry("a") + Entry("b"), {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(Path(), c.bytes);
+        TWinDescrList list;
+        list.LoadRecords("closeit.pps");
+        EXPECT_EQ(Entries(list), c.records) << c.what;
+        EXPECT_FALSE(list.Modified) << c.what;
+    }
+}
+
+TEST_F(ListFile, AnEmptyRecordMatchesEveryWindow) {
+    WriteFileBytes(Path(), U32(1) + U32(1) + I16(0));
+    TWinDescrList list;
+    list.LoadRecords("closeit.pps");
+    EXPECT_EQ(list.GetDescr(0), TWinDescr{});
+    EXPECT_EQ(list.FindMatch("Any title", "http://any/"), 0);
+}
+
+TEST_F(ListFile, LoadingAppendsAndLeavesModifiedAsItWas) {
+    WriteFileBytes(Path(), U32(1) + U32(1) + Entry("from file"));
+    for (bool modified : {false, true}) {
+        TWinDescrList list;
+        list.Add("already");
+        list.Modified = modified;
+        list.LoadRecords("closeit.pps");
+        EXPECT_EQ(Entries(list), (std::vector<std::string>{"already", "from file"}));
+        EXPECT_EQ(list.Modified, modified);
+    }
+}
+
+TEST_F(ListFile, ARunThatOnlyReadsWritesNothing) {
+    const std::string bytes = U32(1) + U32(1) + Entry("a");
+    WriteFileBytes(Path(), bytes);
+    auto stamp = fs::last_write_time(Path());
+    TWinDescrList list;
+    list.LoadRecords("closeit.pps");
+    list.SaveRecords("closeit.pps");
+    TWinDescrList never;
+    never.SaveRecords("allowit.pps");
+    EXPECT_EQ(ReadFileBytes(Path()), bytes);
+    EXPECT_EQ(fs::last_write_time(Path()), stamp);
+    EXPECT_FALSE(fs::exists(Path("allowit.pps")));
+    EXPECT_EQ(Log().find("Save"), std::string::npos);
+}
+
+TEST_F(ListFile, MissingFileOrEmptyNameLoadsNothingAndSaysNothing) {
+    TWinDescrList list;
+    list.LoadRecords("closeit.pps");
+    list.LoadRecords("");
+    ProgramPath = dir.File("no such folder/vellomar.exe");
+    list.LoadRecords("closeit.pps");
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_FALSE(list.Modified);
+
+    list.AddDescr("", "T", "U", "", 0, 0, 1);
+    list.SaveRecords("");
+    EXPECT_TRUE(list.Modified);
+    EXPECT_EQ(Log().find("Save"), std::string::npos);
+}
+
+TEST_F(ListFile, AFileThatCannotBeReadThrowsAndLeavesTheListAsItWas) {
+    fs::create_directory(Path());  // opens on some systems, but cannot be read
+    TWinDescrList list;
+    list.Add("kept");
+    EXPECT_THROW(list.LoadRecords("closeit.pps"), std::runtime_error);
+    EXPECT_EQ(Entries(list), std::vector<std::string>{"kept"});
+}
+
+TEST_F(ListFile, RecordsRoundTripUpToTheLongestTextTheLayoutHolds) {
+    TWinDescrList list;
+    std::string longest(kMaxRecordText, 'x');
+    longest[5] = kFieldSeparator;
+    std::string allBytes;
+    for (int b = 0; b < 256; ++b)
+        allBytes.push_back(static_cast<char>(b));
+    list.Add(longest);
+    list.Add(allBytes);
+    list.AddDescr("s1", "T", "U", "s2", -2, 3, -4);
+    list.Modified = true;
+    list.SaveRecords("closeit.pps");
+
+    TWinDescrList loaded;
+    loaded.LoadRecords("closeit.pps");
+    EXPECT_EQ(Entries(loaded), Entries(list));
+    EXPECT_EQ(ReadFileBytes(Path()).substr(8, 2), "\xff\x7f");
+}
+
+TEST_F(ListFile, AnOverlongTitleIsShortenedInTheFileAndTheRestIsKept) {
+    const std::string title(40000, 'T');
+    TWinDescrList list;
+    list.AddDescr("", "first", "u", "", 0, 0, 1);
+    list.AddDescr("", title, "http://pop.example/", "", 1, 0, 1700000000);
+    list.AddDescr("", "last", "u", "", 0, 0, 2);
+    const auto before = Entries(list);
+    list.SaveRecords("closeit.pps");
+    EXPECT_EQ(Entries(list), before) << "saving changes nothing in memory";
+
+    TWinDescrList loaded;
+    loaded.LoadRecords("closeit.pps");
+    ASSERT_EQ(loaded.Count(), 3);
+    EXPECT_EQ(loaded.Strings(0), before[0]);
+    EXPECT_EQ(loaded.Strings(2), before[2]);
+    EXPECT_EQ(loaded.Strings(1).size(), kMaxRecordText);
+    TWinDescr d = loaded.GetDescr(1);
+    EXPECT_EQ(d, (TWinDescr{"", d.Title, "http://pop.example/", "", 1, 0, 1700000000}));
+    // The shortened title still names the window it was made from.
+    EXPECT_EQ(loaded.FindMatch(title, "http://pop.example/"), 1);
+}
+
+TEST_F(ListFile, AFailedSaveLeavesTheOldFileWholeAndTriesAgainNextTime) {
+    TWinDescrList list;
+    list.AddDescr("", "old", "u", "", 0, 0, 1);
+    list.SaveRecords("closeit.pps");
+    const std::string oldBytes = ReadFileBytes(Path());
+    list.AddDescr("", "new", "u", "", 0, 0, 2);
+
+    // The temporary file cannot be created: its name is taken by a folder (this works
+    // even for a user whom permissions do not stop).
+    const std::string temp = Path() + ".tmp";
+    fs::create_directory(temp);
+    EXPECT_THROW(list.SaveRecords("closeit.pps"), std::runtime_error);
+    EXPECT_TRUE(list.Modified);
+    EXPECT_EQ(ReadFileBytes(Path()), oldBytes);
+    // The log line comes before the file is touched.
+    EXPECT_NE(Log().find("Save 2 Records To "), std::string::npos);
+    fs::remove(temp);
+
+    // The complete new file cannot take the old one's place: a folder stands there now.
+    // Nothing is left behind beside it.
+    fs::remove(Path());
+    fs::create_directories(Path() + "/inside");
+    EXPECT_THROW(list.SaveRecords("closeit.pps"), std::runtime_error);
+    EXPECT_TRUE(list.Modified);
+    EXPECT_TRUE(fs::is_directory(Path()));
+    EXPECT_FALSE(fs::exists(temp));
+    fs::remove_all(Path());
+
+    // The program's folder is gone.
+    ProgramPath = dir.File("gone/vellomar.exe");
+    EXPECT_THROW(list.SaveRecords("closeit.pps"), std::runtime_error);
+    EXPECT_TRUE(list.Modified);
+    ProgramPath = dir.File("vellomar.exe");
+
+    list.SaveRecords("closeit.pps");
+    EXPECT_FALSE(list.Modified);
+    TWinDescrList loaded;
+    loaded.LoadRecords("closeit.pps");
+    EXPECT_EQ(Entries(loaded), Entries(list));
+    EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST_F(ListFile, TheLogLineNamesTheAutostartFolderWhenThereIsOne) {
+    const std::string ownFolderPath = AppDirFile("closed.pps");
+    struct Case {
+        const char* entry;  // nullptr: no autostart value
+        std::string logged;
+    } cases[] = {
+        {nullptr, ownFolderPath},
+        {"", ownFolderPath},
+        {"C:\\Apps\\Vellomar\\vellomar.exe", "C:\\Apps\\Vellomar\\closed.pps"},
+        {"\"C:\\Program Files\\Vellomar\\vellomar.exe\"",
+         "C:\\Program Files\\Vellomar\\closed.pps"},
+        {"D:vellomar.exe", "D:closed.pps"},
+    };
+    for (const auto& c : cases) {
+        app.registry.CreateKey(TRegRoot::LocalMachine, kRunKey);
+        if (c.entry)
+            app.registry.SetString(TRegRoot::LocalMachine, kRunKey, "Vellomar", c.entry);
+        else
+            app.shared.DeleteRegValue(TRegRoot::LocalMachine, kRunKey, "Vellomar");
+        TWinDescrList list;
+        list.AddDescr("", "a", "b", "", 1, 0, 1);
+        list.AddDescr("", "c", "d", "", 1, 0, 1);
+        const size_t logSize = Log().size();
+        list.SaveRecords("closed.pps");
+        std::string line = Log().substr(logSize);
+        // A stamped line: "nn:ss:zzz:" and the stamp number before the text.
+        const std::string text = "Save 2 Records To " + c.logged + " \r\n";
+        ASSERT_GE(line.size(), text.size()) << line;
+        EXPECT_EQ(line.substr(line.size() - text.size()), text) << (c.entry ? c.entry : "none");
+        EXPECT_EQ(line[2], ':');
+        EXPECT_EQ(line.substr(10).find(' '), line.size() - 10 - text.size() - 1) << line;
+        // Wherever the entry points, the file goes to the program's own folder.
+        EXPECT_EQ(ReadFileBytes(ownFolderPath).substr(4, 4), U32(2));
+    }
+}
+
+TEST_F(ListFile, TheSaveLineIsATraceLine) {
+    app.log.LevelMask = LogLevelAll & ~LogLevelTrace;
+    TWinDescrList list;
+    list.AddDescr("", "a", "b", "", 1, 0, 1);
+    list.SaveRecords("closed.pps");
+    EXPECT_EQ(Log().find("Save"), std::string::npos);
+    EXPECT_TRUE(fs::exists(Path("closed.pps")));
+}
+
+}  // namespace
+}  // namespace vellomar
