@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/geometry.h"
+
 namespace vellomar {
 
 // A window handle as a 32-bit value; 0 is no window.
 using HWnd = uint32_t;
-
-struct TRect {
-    int32_t Left = 0;
-    int32_t Top = 0;
-    int32_t Right = 0;
-    int32_t Bottom = 0;
-};
 
 struct TProcessEntry {
     uint32_t ProcessId = 0;
