@@ -1,0 +1,119 @@
+#pragma once
+// The list frame: the one view through which a window description list is seen and edited,
+// and through which the monitor adds and removes records so that the rows follow. It holds
+// the rows' selection, the current row and the hover text; the Windows list box mirrors them
+// and forwards the user's clicks, keys, mouse moves and drops here.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lists/win_descr.h"
+#include "support/date_time.h"
+#include "support/geometry.h"
+#include "support/options.h"
+
+namespace vellomar {
+
+// The small modal dialog in which a title and a URL are typed; one serves all frames.
+class TFormWinDescr {
+public:
+    virtual ~TFormWinDescr() = default;
+    TEdit EditCaption;
+    TEdit EditURL;
+
+    // Empties both edits and shows the dialog modally.
+    TModalResult ExecuteAdd();
+    // Fills the edits with title and url and shows the dialog modally.
+    TModalResult ExecuteEdit(const std::string& title, const std::string& url);
+
+protected:
+    // Lets the user change EditCaption and EditURL; OK or Cancel.
+    virtual TModalResult ShowModal() = 0;
+};
+
+// Where one row's two columns are drawn.
+struct TRowLayout {
+    TRect TitleClip;  // the title is drawn clipped to this span...
+    int32_t TitleX;   // ...starting here, at the row's top
+    int32_t TitleLineX;
+    TRect URLClip;
+    int32_t URLX;
+    int32_t URLLineX;
+};
+
+constexpr int kVkInsert = 0x2D;
+constexpr int kVkDelete = 0x2E;
+
+class TFrameWinDescr {
+public:
+    TFrameWinDescr(TFormWinDescr& dialog, const TClock& clock);
+
+    // Assigned by the owning list window; the frame never creates or frees it.
+    TWinDescrList* List = nullptr;
+    std::string WhenFormat = "Record %d from %d. Added: %s";
+    std::string LabelWhen;
+
+    // The switches: 0 allows, anything else forbids.
+    int32_t SpdBtnAddWinTag = 0;
+    int32_t SpdBtnEditWinTag = 0;
+    int32_t SpdBtnDelWinTag = 0;
+    int32_t ListBoxWinTag = 0;
+
+    // The list box's state, as the Windows view shows it.
+    static constexpr int32_t kRowHeight = 13;
+    int RowCount() const { return static_cast<int>(selected_.size()); }
+    bool Selected(int row) const { return selected_.at(static_cast<size_t>(row)); }
+    void SetSelected(int row, bool selected);
+    int SelCount() const;
+    // The current (focused) row, -1 for none.
+    int ItemIndex = -1;
+    int TopIndex = 0;
+    int32_t ClientWidth = 0;
+    int32_t ClientHeight = 0;
+    // Width of the header's first section ("Title").
+    int32_t HeaderSection0Width = 180;
+
+    // Called whenever rows, selection or labels changed and the view must repaint.
+    std::function<void()> OnRepaint;
+    // How a record's Added moment is shown: the platform's date-and-time text.
+    std::function<std::string(TDateTime)> DateTimeText;
+
+    // For the monitor and the Add command: appends a record dated now; its index.
+    int AddRecord(std::string_view title, std::string_view url, int16_t flag);
+    void DeleteRecord(int index);
+    // Appends one row per record, after the owning window loaded the list.
+    void AppendRowsForRecords();
+
+    void ActAddWinExecute();
+    void ActEditWinExecute();
+    void ActDelWinExecute();
+    bool ActAddWinUpdate() const;
+    bool ActEditWinUpdate() const;
+    bool ActDelWinUpdate() const;
+
+    // True when the key was consumed.
+    bool ListBoxWinKeyDown(int virtualKey);
+    void ListBoxWinMouseMove(TPoint p);
+    bool ListBoxWinDragOver(const TFrameWinDescr& source) const;
+    void ListBoxWinDragDrop(TFrameWinDescr& source, TPoint p);
+    TRowLayout ListBoxWinDrawItem(TRect rowRect) const;
+
+    void MoveSelected(int target);
+    void CopySelectedFrom(TFrameWinDescr& source, int target);
+
+private:
+    // The row under a client point: -1 outside the client area, the last row below it.
+    int RowAt(TPoint p, bool belowIsPastEnd) const;
+    void Repaint();
+    void ClearSelection();
+
+    TFormWinDescr& dialog_;
+    const TClock& clock_;
+    std::vector<bool> selected_;
+};
+
+// "dd/mm/yyyy hh:nn:ss": the date-and-time text where the platform gives none.
+std::string DefaultDateTimeText(TDateTime value);
+
+}  // namespace vellomar

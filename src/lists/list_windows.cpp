@@ -1,0 +1,71 @@
+#include "lists/list_windows.h"
+
+namespace vellomar {
+
+namespace {
+
+void SwitchOffTyping(TFrameWinDescr& frame) {
+    frame.SpdBtnAddWinTag = 1;
+    frame.SpdBtnEditWinTag = 1;
+    frame.ListBoxWinTag = 1;
+}
+
+}  // namespace
+
+TFormCloseIt::TFormCloseIt(TFormWinDescr& dialog, const TClock& clock)
+    : FrameWinDescr(dialog, clock) {}
+
+void TFormCloseIt::CreateList(const char* fileName) {
+    list_ = std::make_unique<TWinDescrList>();
+    FrameWinDescr.List = list_.get();
+    ListFileName = fileName;
+}
+
+void TFormCloseIt::FormCreate() {
+    CreateList("closeit.pps");
+    LoadList();
+}
+
+void TFormAllowIt::FormCreate() {
+    Caption = "Allow It List";
+    CreateList("allowit.pps");
+    LoadList();
+}
+
+void TFormTheyWereClosed::FormCreate() {
+    Caption = "They Were Closed";
+    CreateList("closed.pps");
+    SwitchOffTyping(FrameWinDescr);
+    LoadList();
+}
+
+void TFormTheyWereBrowsed::FormCreate() {
+    Caption = "They Were Browsed";
+    CreateList("browsed.pps");
+    SwitchOffTyping(FrameWinDescr);
+    LoadList();
+}
+
+void TFormCloseIt::LoadList() {
+    List().LoadRecords(ListFileName);
+    FrameWinDescr.AppendRowsForRecords();
+}
+
+void TFormCloseIt::SaveList() {
+    List().SaveRecords(ListFileName);
+}
+
+void TFormCloseIt::FormDestroy() {
+    if (!list_)
+        return;
+    struct FreeList {
+        TFormCloseIt& form;
+        ~FreeList() {
+            form.FrameWinDescr.List = nullptr;
+            form.list_.reset();
+        }
+    } freeList{*this};
+    SaveList();
+}
+
+}  // namespace vellomar

@@ -1,0 +1,306 @@
+#include "lists/frame_win_descr.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+#include "lists/list_windows.h"
+#include "sim/fake_clock.h"
+#include "support/paths.h"
+#include "support/unix_time.h"
+#include "test_util.h"
+
+namespace vellomar {
+namespace {
+
+// Answers the dialog as the test scripted it.
+struct ScriptedDialog : TFormWinDescr {
+    struct Answer {
+        TModalResult result;
+        std::string title, url;
+    };
+    std::deque<Answer> answers;
+    int shown = 0;
+    TModalResult ShowModal() override {
+        ++shown;
+        Answer a = answers.front();
+        answers.pop_front();
+        if (a.result == TModalResult::OK) {
+            EditCaption.Text = a.title;
+            EditURL.Text = a.url;
+        }
+        return a.result;
+    }
+};
+
+struct Frame : ::testing::Test {
+    sim::TFakeClock clock{EncodeDateTime({2026, 12, 15, 10, 0, 0, 0})};
+    ScriptedDialog dialog;
+    TWinDescrList list;
+    TFrameWinDescr frame{dialog, clock};
+
+    void SetUp() override {
+        frame.List = &list;
+        frame.ClientWidth = 400;
+        frame.ClientHeight = 200;
+    }
+    // Records "1".."n", one row each.
+    void Fill(int n) {
+        for (int i = 1; i <= n; ++i)
+            frame.AddRecord(std::to_string(i), "u", 0);
+        list.Modified = false;
+    }
+    void Select(std::initializer_list<int> rows) {
+        for (int r : rows)
+            frame.SetSelected(r, true);
+        frame.ItemIndex = *rows.begin();
+    }
+    std::string Titles() const {
+        std::string out;
+        for (int i = 0; i < list.Count(); ++i)
+            out += list.GetDescr(i).Title + (i + 1 < list.Count() ? "," : "");
+        return out;
+    }
+    TPoint Row(int row) const { return {10, row * TFrameWinDescr::kRowHeight + 2}; }
+};
+
+TEST_F(Frame, AddRecordIsDatedNowAndKeepsRowsInStep) {
+    int repaints = 0;
+    frame.OnRepaint = [&] { ++repaints; };
+    EXPECT_EQ(frame.AddRecord("T", "U", 1), 0);
+    EXPECT_EQ(frame.AddRecord("T2", "U2", 0), 1);
+    EXPECT_EQ(frame.RowCount(), 2);
+    EXPECT_TRUE(list.Modified);
+    EXPECT_EQ(list.GetDescr(0).Flag, 1);
+    EXPECT_EQ(list.GetDescr(0).Added, UnixTimeNow(clock));
+    EXPECT_EQ(repaints, 2);
+}
+
+TEST_F(Frame, DeleteRemovesExactlyTheSelectedRecords) {
+    struct Case {
+        std::initializer_list<int> rows;
+        const char* left;
+    } cases[] = {{{1, 2}, "1,4,5"}, {{1, 3}, "1,3,5"}, {{0, 4}, "2,3,4"}};
+    for (const auto& c : cases) {
+        list.Clear();
+        TFrameWinDescr fresh(dialog, clock);
+        fresh.List = &list;
+        fresh.ClientWidth = 400;
+        fresh.ClientHeight = 200;
+        for (int i = 1; i <= 5; ++i)
+            fresh.AddRecord(std::to_string(i), "u", 0);
+        list.Modified = false;
+        for (int r : c.rows)
+            fresh.SetSelected(r, true);
+        EXPECT_TRUE(fresh.ActDelWinUpdate());
+        EXPECT_TRUE(fresh.ListBoxWinKeyDown(kVkDelete));
+        EXPECT_EQ(Titles(), c.left);
+        EXPECT_EQ(fresh.RowCount(), 3);
+        EXPECT_EQ(fresh.SelCount(), 0);
+        EXPECT_TRUE(list.Modified);
+    }
+}
+
+TEST_F(Frame, DeleteRecordByTheMonitorMarksTheListAndSelectionStaysWithPositions) {
+    Fill(3);
+    frame.SetSelected(2, true);
+    frame.SetSelected(1, true);
+    frame.DeleteRecord(0);
+    EXPECT_EQ(Titles(), "2,3");
+    EXPECT_TRUE(list.Modified);
+    EXPECT_EQ(frame.RowCount(), 2);
+    EXPECT_TRUE(frame.Selected(1));  // now showing record "3"
+}
+
+TEST_F(Frame, DroppingFromAnotherListCopiesAtTheTargetRow) {
+    TWinDescrList otherList;
+    TFrameWinDescr other(dialog, clock);
+    other.List = &otherList;
+    clock.AdvanceSeconds(-3600);
+    for (const char* t : {"a", "b", "c"})
+        other.AddRecord(t, "u", 1);
+    clock.AdvanceSeconds(3600);
+    other.SetSelected(0, true);
+    other.SetSelected(2, true);
+
+    frame.ListBoxWinDragDrop(other, Row(0));  // onto an empty list: index 0
+    EXPECT_EQ(Titles(), "a,c");
+    Fill(0);
+    frame.ListBoxWinDragDrop(other, Row(1));  // onto row 1
+    EXPECT_EQ(Titles(), "a,a,c,c");
+    frame.ListBoxWinDragDrop(other, Row(10));  // below the last row: appended
+    EXPECT_EQ(Titles(), "a,a,c,c,a,c");
+    EXPECT_EQ(frame.RowCount(), 6);
+    EXPECT_TRUE(list.Modified);
+    // Copies carry their flag and date; the source keeps its records and selection.
+    EXPECT_EQ(list.Strings(5), otherList.Strings(2));
+    EXPECT_EQ(otherList.Count(), 3);
+    EXPECT_EQ(other.SelCount(), 2);
+}
+
+TEST_F(Frame, MovingWithinTheList) {
+    struct Case {
+        int rows;
+        std::initializer_list<int> selected;
+        int dropRow;
+        const char* after;
+    } cases[] = {
+        {3, {0}, 10, "2,3,1"},          // one record below the last row: last
+        {3, {2}, 0, "3,1,2"},           // one record to the top
+        {6, {0, 2}, 3, "2,4,5,1,6,3"},  // block shifts by three and keeps its gap
+        {6, {0, 2}, 4, "2,4,5,1,6,3"},  // ...and never runs past the end
+        {6, {0, 2}, 5, "2,4,5,1,6,3"}, {6, {3, 5}, 1, "1,4,2,6,3,5"},  // upwards
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        list.Clear();
+        TFrameWinDescr fresh(dialog, clock);
+        fresh.List = &list;
+        fresh.ClientWidth = 400;
+        fresh.ClientHeight = 200;
+        for (int i = 1; i <= c.rows; ++i)
+            fresh.AddRecord(std::to_string(i), "u", 0);
+        for (int r : c.selected)
+            fresh.SetSelected(r, true);
+        fresh.ItemIndex = *c.selected.begin();
+        fresh.ListBoxWinDragDrop(fresh, Row(c.dropRow));
+        EXPECT_EQ(Titles(), c.after);
+        EXPECT_EQ(fresh.SelCount(), 0);
+    }
+}
+
+TEST_F(Frame, EditKeepsThePlaceClearsTheFlagAndDatesAnew) {
+    frame.AddRecord("old", "u", 1);
+    frame.AddRecord("next", "u", 1);
+    clock.AdvanceSeconds(86400);
+    frame.ItemIndex = 0;
+    dialog.answers = {{TModalResult::OK, "  new title ", ""}};
+    EXPECT_TRUE(frame.ActEditWinUpdate());
+    frame.ActEditWinExecute();
+    EXPECT_EQ(dialog.EditCaption.Text, "  new title ");
+    TWinDescr r = list.GetDescr(0);
+    EXPECT_EQ(r.Title, "  new title ");  // taken as typed
+    EXPECT_EQ(r.URL, "");
+    EXPECT_EQ(r.Flag, 0);
+    EXPECT_EQ(r.Added, UnixTimeNow(clock));
+    frame.ListBoxWinMouseMove(Row(0));
+    EXPECT_EQ(frame.LabelWhen, "Record 1 from 2. Added: 16/12/2026 10:00:00");
+
+    dialog.answers = {{TModalResult::Cancel, "", ""}};
+    frame.ActEditWinExecute();
+    EXPECT_EQ(list.GetDescr(0).Title, "  new title ");
+}
+
+TEST_F(Frame, HoverText) {
+    frame.ListBoxWinMouseMove(Row(0));
+    EXPECT_EQ(frame.LabelWhen, "");  // empty list
+    Fill(3);
+    frame.ListBoxWinMouseMove(Row(1));
+    EXPECT_EQ(frame.LabelWhen, "Record 2 from 3. Added: 15/12/2026 10:00:00");
+    frame.ListBoxWinMouseMove(Row(9));  // below the last row: the last record
+    EXPECT_EQ(frame.LabelWhen.substr(0, 16), "Record 3 from 3.");
+    frame.ListBoxWinMouseMove({-1, 5});  // outside the list
+    EXPECT_EQ(frame.LabelWhen, "");
+}
+
+TEST_F(Frame, CommandsAndSwitches) {
+    EXPECT_TRUE(frame.ActAddWinUpdate());
+    EXPECT_FALSE(frame.ActEditWinUpdate());  // no rows
+    EXPECT_FALSE(frame.ActDelWinUpdate());   // nothing selected
+    dialog.answers = {{TModalResult::OK, "T", "U"}, {TModalResult::Cancel, "", ""}};
+    frame.ActAddWinExecute();
+    frame.ActAddWinExecute();
+    EXPECT_EQ(Titles(), "T");
+    EXPECT_EQ(list.GetDescr(0).Flag, 0);
+    EXPECT_FALSE(frame.ListBoxWinKeyDown('A'));
+}
+
+TEST_F(Frame, RowLayoutFollowsTheHeader) {
+    frame.HeaderSection0Width = 180;
+    TRowLayout l = frame.ListBoxWinDrawItem({0, 13, 400, 26});
+    EXPECT_EQ(l.TitleClip.Left, -3);
+    EXPECT_EQ(l.TitleClip.Right, 174);
+    EXPECT_EQ(l.TitleX, 2);
+    EXPECT_EQ(l.TitleLineX, -3);
+    EXPECT_EQ(l.URLLineX, 177);
+    EXPECT_EQ(l.URLX, 182);
+    EXPECT_EQ(l.URLClip.Right, 400);
+    EXPECT_EQ(l.URLClip.Top, 13);
+}
+
+TEST(ListWindows, HistoriesTakeNoTypingNoEditsNoDropsButDeleteAndInsertWork) {
+    test::TempDir dir;
+    ProgramPath = dir.File("vellomar.exe");
+    sim::TFakeClock clock;
+    ScriptedDialog dialog;
+    TFormTheyWereClosed closed(dialog, clock);
+    TFormCloseIt closeIt(dialog, clock);
+    // No files and no program folder set up: nothing to load, nothing reported.
+    closed.FormCreate();
+    closeIt.FormCreate();
+    EXPECT_EQ(closed.Caption, "They Were Closed");
+    EXPECT_EQ(closed.ListFileName, "closed.pps");
+    TFrameWinDescr& history = closed.FrameWinDescr;
+    history.AddRecord("popup", "http://x/", 1);
+    history.ItemIndex = 0;
+    EXPECT_FALSE(history.ActAddWinUpdate());
+    EXPECT_FALSE(history.ActEditWinUpdate());
+    EXPECT_FALSE(history.ListBoxWinDragOver(closeIt.FrameWinDescr));
+    history.ListBoxWinDragDrop(closeIt.FrameWinDescr, {5, 5});
+    EXPECT_EQ(closed.List().Count(), 1);
+
+    // Dragged out into the Close It window, the record arrives as a copy.
+    history.SetSelected(0, true);
+    closeIt.FrameWinDescr.ClientWidth = closeIt.FrameWinDescr.ClientHeight = 100;
+    EXPECT_TRUE(closeIt.FrameWinDescr.ListBoxWinDragOver(history));
+    closeIt.FrameWinDescr.ListBoxWinDragDrop(history, {5, 5});
+    EXPECT_EQ(closeIt.List().Strings(0), closed.List().Strings(0));
+
+    // Insert still opens the dialog in a history window.
+    dialog.answers = {{TModalResult::OK, "typed", ""}};
+    EXPECT_TRUE(history.ListBoxWinKeyDown(kVkInsert));
+    EXPECT_EQ(closed.List().GetDescr(1).Title, "typed");
+
+    EXPECT_TRUE(history.ActDelWinUpdate());
+    history.ActDelWinExecute();
+    EXPECT_EQ(closed.List().Count(), 1);
+    ProgramPath.clear();
+}
+
+TEST(ListWindows, LoadAtCreationSaveOnlyWhenChanged) {
+    test::TempDir dir;
+    test::ProgramSingletons program(dir);
+    ProgramPath = dir.File("vellomar.exe");
+    sim::TFakeClock clock;
+    ScriptedDialog dialog;
+    {
+        TFormAllowIt allow(dialog, clock);
+        allow.FormCreate();
+        EXPECT_EQ(allow.Caption, "Allow It List");
+        allow.SaveList();
+        allow.FormDestroy();  // a run without changes writes no file
+        EXPECT_FALSE(std::filesystem::exists(dir.File("allowit.pps")));
+    }
+    {
+        TFormAllowIt allow(dialog, clock);
+        allow.FormCreate();
+        allow.FrameWinDescr.AddRecord("a", "b", 0);
+        allow.FormDestroy();  // the change is saved on the way out
+    }
+    TFormAllowIt again(dialog, clock);
+    again.FormCreate();
+    EXPECT_EQ(again.FrameWinDescr.RowCount(), 1);
+    EXPECT_FALSE(again.List().Modified);
+
+    // A file that cannot be read: the error reaches the caller, the window has an empty list.
+    std::filesystem::create_directory(dir.File("browsed.pps"));
+    TFormTheyWereBrowsed browsed(dialog, clock);
+    EXPECT_THROW(browsed.FormCreate(), std::runtime_error);
+    EXPECT_EQ(browsed.List().Count(), 0);
+    EXPECT_EQ(browsed.FrameWinDescr.RowCount(), 0);
+    ProgramPath.clear();
+}
+
+}  // namespace
+}  // namespace vellomar
