@@ -1,0 +1,26 @@
+#pragma once
+// The real desktop: the operations of browser/desktop.h over user32 and kernel32, in their
+// ANSI forms. Handles cross the boundary as 32-bit values, sign-extended as Windows does
+// between 32- and 64-bit processes.
+#include "browser/desktop.h"
+
+namespace vellomar::win32 {
+
+class TWin32Desktop : public TDesktop {
+public:
+    HWnd FindChild(HWnd parent, HWnd childAfter, const char* className) override;
+    void ClassName(HWnd wnd, std::string& out) override;
+    uint32_t ProcessIdOf(HWnd wnd) override;
+    void WindowText(HWnd wnd, std::string& out) override;
+    bool ReadTextTimeout(HWnd wnd, std::string& out) override;
+    bool IsVisible(HWnd wnd) override;
+    bool WindowRect(HWnd wnd, TRect& out) override;
+    HWnd ForegroundWindow() override;
+    HWnd ParentOf(HWnd wnd) override;
+    int32_t ScreenWidth() override;
+    void PostCloseRequest(HWnd wnd) override;
+    int16_t AsyncKeyState(int virtualKey) override;
+    bool TakeProcessSnapshot(std::vector<TProcessEntry>& out) override;
+};
+
+}  // namespace vellomar::win32
