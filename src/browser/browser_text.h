@@ -1,0 +1,40 @@
+#pragma once
+// Finding and reading what describes a browser window: its address-bar edit control, the
+// address in it, and its title without the browser's own name. No state of their own.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "browser/browser_kind.h"
+#include "browser/desktop.h"
+
+namespace vellomar {
+
+// The longest address ReadURL gives: the read's room less the terminating zero.
+constexpr size_t kMaxURLLength = kTextReadRoom - 1;
+
+// The address-bar edit control below parentWnd, depth first, topmost child first; 0 when none
+// is found (and always for parentWnd 0). An "EDIT" counts only at depth <= 1; Opera searches
+// only through "#32770" and "COMBOBOX" windows, Explorer and Netscape through every child,
+// bkNone not at all. Callers pass EditSearchDepth(kind).
+HWnd FindEditWnd(TDesktop& desktop, HWnd parentWnd, TBrowserKind kind, int32_t depth);
+
+// The text of an edit control: '' when it does not answer (0, vanished, hung or slow: one
+// read, at most 250 ms); defaultText when it answers with nothing; otherwise the text
+// unchanged, at most kMaxURLLength characters.
+std::string ReadURL(TDesktop& desktop, HWnd editWnd, std::string_view defaultText);
+
+// The caption of wnd with a trailing " - ... Netscape/Explorer ..." piece cut off, trimmed;
+// defaultText when that comes out empty.
+std::string ReadTitle(TDesktop& desktop, HWnd wnd, std::string_view defaultText);
+
+// The same reads for the hot paths: url / title hold the default on entry and the result on
+// return; scratch is the caller's reused buffer, so a steady state allocates nothing.
+void ReadURLInto(TDesktop& desktop, HWnd editWnd, std::string& url, std::string& scratch);
+void ReadTitleInto(TDesktop& desktop, HWnd wnd, std::string& title, std::string& scratch);
+
+// The title cut applied to a caption already read (the caption is changed in place; an empty
+// result means the caller's default applies).
+void NormalizeTitle(std::string& caption);
+
+}  // namespace vellomar

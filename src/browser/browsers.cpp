@@ -1,0 +1,285 @@
+#include "browser/browsers.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "browser/browser_text.h"
+#include "support/log_file.h"
+#include "support/text_format.h"
+
+namespace vellomar {
+
+TBrowsers* Browsers = nullptr;
+
+namespace {
+
+// Room for the records up front; not a limit.
+constexpr size_t kInitialCapacity = 32;
+// A window narrower than this is a pop-up by its shape alone.
+constexpr int32_t kPopupMaxWidth = 250;
+// No desktop has this many windows below one parent; a walk that gets this far is going round
+// in circles (windows re-ordered under it) and stops.
+constexpr int32_t kMaxSiblingWalk = 65536;
+// Likewise for a chain of parents and owners.
+constexpr int32_t kMaxParentClimb = 1024;
+
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualsUpper(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (UpperAscii(text[i]) != upper[i])
+            return false;
+    }
+    return true;
+}
+
+bool StartsUpper(std::string_view text, std::string_view upper) {
+    return text.size() >= upper.size() && EqualsUpper(text.substr(0, upper.size()), upper);
+}
+
+}  // namespace
+
+bool TBrowserData::IsAddressBarHidden() {
+    if (!AddressBarHidden)
+        return false;
+    AddressBarHidden = Kind == bkOpera ? EditWnd == 0 : !desktop_->IsVisible(EditWnd);
+    return AddressBarHidden;
+}
+
+bool TBrowserData::HasPopupShape() {
+    int64_t width = int64_t{Rect.Right} - Rect.Left;
+    int64_t height = int64_t{Rect.Bottom} - Rect.Top;
+    if (width < kPopupMaxWidth)
+        return true;
+    return width < desktop_->ScreenWidth() / 2 && width < height;
+}
+
+bool TBrowserData::LooksLikePopup() {
+    return IsAddressBarHidden() || HasPopupShape();
+}
+
+TBrowsers::TBrowsers(TDesktop& desktop, TProcessList& processList, const TClock& clock)
+    : desktop_(desktop), processList_(processList), clock_(clock) {
+    items_.reserve(kInitialCapacity);
+    wnds_.reserve(kInitialCapacity);
+    gone_.reserve(kMaxBrowserWindows);
+}
+
+int32_t TBrowsers::IndexOfWnd(HWnd wnd) const {
+    if (wnd == 0)
+        return -1;
+    auto it = std::find(wnds_.begin(), wnds_.end(), wnd);
+    return it == wnds_.end() ? -1 : static_cast<int32_t>(it - wnds_.begin());
+}
+
+int32_t TBrowsers::AddBrowser(HWnd wnd, TBrowserKind kind, int32_t tick) {
+    if (wnd == 0)
+        return -1;
+    int32_t index = IndexOfWnd(wnd);
+    if (index >= 0)
+        return index;
+
+    auto data = std::make_unique<TBrowserData>(desktop_);
+    data->Wnd = wnd;
+    data->FirstTick = tick;
+    data->Kind = kind;
+    data->OpenTime = clock_.Now();
+    TBrowserData& record = *data;
+    items_.push_back(std::move(data));
+    wnds_.push_back(wnd);
+    index = static_cast<int32_t>(items_.size() - 1);
+
+    record.EditWnd = FindEditWnd(desktop_, wnd, kind, EditSearchDepth(kind));
+    record.AddressBarHidden = !desktop_.IsVisible(record.EditWnd);
+    TRect rect;
+    if (desktop_.WindowRect(wnd, rect))
+        record.Rect = rect;
+
+    if (AppLog != nullptr) {
+        logLine_.clear();
+        FormatTo(logLine_, "OpenBrowser Wnd[%x] EditWnd[%x] Title[%s] URL[%s]",
+                 {record.Wnd, record.EditWnd, record.Title, record.URL});
+        AppLog->WriteLine(LogLevelTrace, logLine_, true);
+    }
+    return index;
+}
+
+void TBrowsers::RemoveBrowser(HWnd wnd) {
+    if (wnd == activeWnd_) {
+        activeWnd_ = 0;
+        activeEditWnd_ = 0;
+    }
+    int32_t index = IndexOfWnd(wnd);
+    if (index < 0)
+        return;
+    if (OnBrowserClosed)
+        OnBrowserClosed(index);
+    // Looked up again: a handler that broke the rules and changed the list must not make us
+    // drop another window's record.
+    index = IndexOfWnd(wnd);
+    if (index < 0)
+        return;
+    items_.erase(items_.begin() + index);
+    wnds_.erase(wnds_.begin() + index);
+}
+
+void TBrowsers::SetActiveWnd(HWnd wnd) {
+    if (wnd == activeWnd_)
+        return;
+    activeWnd_ = wnd;
+    int32_t index = IndexOfWnd(wnd);
+    if (index >= 0) {
+        TBrowserData& record = *items_[static_cast<size_t>(index)];
+        activeKind_ = record.Kind;
+        if (record.EditWnd == 0)
+            record.EditWnd = FindEditWnd(desktop_, wnd, record.Kind, EditSearchDepth(record.Kind));
+        activeEditWnd_ = record.EditWnd;
+        return;
+    }
+    activeEditWnd_ = 0;
+}
+
+HWnd TBrowsers::GetActiveEditWnd() {
+    if (activeEditWnd_ == 0)
+        activeEditWnd_ =
+            FindEditWnd(desktop_, activeWnd_, activeKind_, EditSearchDepth(activeKind_));
+    return activeEditWnd_;
+}
+
+TBrowserKind TBrowsers::GetBrowserKind(HWnd wnd) {
+    if (wnd == 0)
+        return bkNone;
+    int32_t index = IndexOfWnd(wnd);
+    if (index >= 0)
+        return items_[static_cast<size_t>(index)]->Kind;
+
+    // A vanished window has no owning process (id 0); it is bkNone whatever the process list
+    // would say, so it is not worth a look-up that would miss and take a snapshot.
+    uint32_t processId = desktop_.ProcessIdOf(wnd);
+    if (processId == 0)
+        return bkNone;
+    exeName_.clear();
+    processList_.FindProcess(processId, exeName_);
+    TBrowserKind kind;
+    if (EqualsUpper(exeName_, "IEXPLORE.EXE"))
+        kind = bkExplorer;
+    else if (EqualsUpper(exeName_, "OPERA.EXE"))
+        kind = bkOpera;
+    else if (EqualsUpper(exeName_, "NETSCAPE.EXE"))
+        kind = bkNetscape;
+    else
+        return bkNone;  // the class cannot change that
+
+    desktop_.ClassName(wnd, className_);
+    switch (kind) {
+        case bkExplorer:
+            return EqualsUpper(className_, "IEFRAME") || EqualsUpper(className_, "CABINETWCLASS")
+                       ? bkExplorer
+                       : bkNone;
+        case bkOpera:
+            return EqualsUpper(className_, "BLDOPERA") ? bkOpera : bkNone;
+        case bkNetscape:
+            return StartsUpper(className_, "AFX") ? bkNetscape : bkNone;
+        case bkNone:
+            break;
+    }
+    return bkNone;
+}
+
+void TBrowsers::ScanBrowserWindows(int32_t tick) {
+    // Fixed working storage: the scan allocates nothing per window.
+    std::array<TFound, kMaxBrowserWindows> found;
+    int32_t count = 0;
+
+    // 1. Collect.
+    int32_t walked = 0;
+    for (HWnd wnd = desktop_.FindChild(0, 0, nullptr);
+         wnd != 0 && count < kMaxBrowserWindows && walked < kMaxSiblingWalk;
+         wnd = desktop_.FindChild(0, wnd, nullptr), ++walked) {
+        TBrowserKind kind = GetBrowserKind(wnd);
+        if (kind == bkNone)
+            continue;
+        if (kind != bkOpera) {
+            found[static_cast<size_t>(count++)] = {kind, wnd};
+            continue;
+        }
+        // Opera: the documents inside the frame's MDI client are the browser windows.
+        HWnd client = desktop_.FindChild(wnd, 0, "MDIClient");
+        if (client == 0)
+            continue;
+        int32_t documents = 0;
+        for (HWnd doc = desktop_.FindChild(client, 0, "BLD_ObjWin");
+             doc != 0 && count < kMaxBrowserWindows && documents < kMaxSiblingWalk;
+             doc = desktop_.FindChild(client, doc, "BLD_ObjWin"), ++documents) {
+            found[static_cast<size_t>(count++)] = {bkOpera, doc};
+        }
+    }
+
+    // 2. Match.
+    gone_.clear();
+    for (HWnd known : wnds_) {
+        auto it = std::find_if(found.begin(), found.begin() + count,
+                               [known](const TFound& f) { return f.Wnd == known; });
+        if (it != found.begin() + count)
+            it->Wnd = 0;
+        else
+            gone_.push_back(known);
+    }
+
+    // 3. Remove, before any addition; each index is looked up afresh.
+    for (HWnd wnd : gone_)
+        RemoveBrowser(wnd);
+
+    // 4. Add.
+    for (int32_t i = 0; i < count; ++i) {
+        if (found[static_cast<size_t>(i)].Wnd != 0)
+            AddBrowser(found[static_cast<size_t>(i)].Wnd, found[static_cast<size_t>(i)].Kind, tick);
+    }
+
+    // 5. Foreground.
+    HWnd foreground = GetTopForegroundWnd(desktop_);
+    if (GetBrowserKind(foreground) != bkNone)
+        SetActiveWnd(foreground);
+}
+
+HWnd GetTopForegroundWnd(TDesktop& desktop) {
+    HWnd wnd = desktop.ForegroundWindow();
+    if (wnd == 0)
+        return 0;
+    for (int32_t steps = 0; steps < kMaxParentClimb; ++steps) {
+        HWnd parent = desktop.ParentOf(wnd);
+        if (parent == 0)
+            break;
+        wnd = parent;
+    }
+    return wnd;
+}
+
+namespace {
+
+TBrowsers& Registry() {
+    if (Browsers == nullptr)
+        throw std::logic_error("the browser registry is not set up");
+    return *Browsers;
+}
+
+}  // namespace
+
+void ScanBrowserWindows(int32_t tick) {
+    Registry().ScanBrowserWindows(tick);
+}
+
+TBrowserKind GetBrowserKind(HWnd wnd) {
+    return Registry().GetBrowserKind(wnd);
+}
+
+HWnd GetTopForegroundWnd() {
+    return GetTopForegroundWnd(Registry().Desktop());
+}
+
+}  // namespace vellomar

@@ -1,0 +1,135 @@
+#pragma once
+// The registry of browser windows on the desktop: one record per tracked window, brought in
+// line with the desktop by one scan per monitor tick, and the browser window last seen in the
+// foreground.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/browser_kind.h"
+#include "browser/desktop.h"
+#include "browser/process_list.h"
+#include "support/date_time.h"
+
+namespace vellomar {
+
+// At most this many browser windows are collected by one scan.
+constexpr int32_t kMaxBrowserWindows = 1024;
+
+// One tracked browser window.
+class TBrowserData {
+public:
+    explicit TBrowserData(TDesktop& desktop) : desktop_(&desktop) {}
+    virtual ~TBrowserData() = default;
+
+    TBrowserKind Kind = bkNone;
+    TDateTime OpenTime = 0;   // when the record was added
+    TDateTime TitleTime = 0;  // when the title last changed; 0 while nothing waits to be recorded
+    HWnd Wnd = 0;
+    HWnd EditWnd = 0;              // the address-bar edit control, 0 while none is known
+    bool AddressBarHidden = true;  // no visible address bar has been seen yet
+    bool CloseSent = false;
+    int32_t FirstTick = 0;  // the monitor tick that first saw the window
+    std::string Title;
+    std::string URL;
+    std::string LastTitle;
+    TRect Rect;  // the outer rectangle when the window was first seen
+
+    // True while no visible address bar has been seen; re-checked on each call while true
+    // (Opera: no edit control known; others: the edit control is not visible). Once false,
+    // false for good.
+    bool IsAddressBarHidden();
+    // By the rectangle taken when the record was added: narrower than 250 pixels, or narrower
+    // than half the primary screen and taller than wide.
+    bool HasPopupShape();
+    // IsAddressBarHidden (always evaluated, so it refreshes the flag), or else HasPopupShape.
+    bool LooksLikePopup();
+
+private:
+    TDesktop* desktop_;
+};
+
+class TBrowsers {
+public:
+    // Called by RemoveBrowser with the index of the record that goes, while the record is still
+    // Items(index). The handler may read every record but must not add or remove any.
+    using TBrowserClosedProc = std::function<void(int32_t index)>;
+
+    TBrowsers(TDesktop& desktop, TProcessList& processList, const TClock& clock);
+    // Frees the records without telling OnBrowserClosed.
+    virtual ~TBrowsers() = default;
+    TBrowsers(const TBrowsers&) = delete;
+    TBrowsers& operator=(const TBrowsers&) = delete;
+
+    TBrowserClosedProc OnBrowserClosed;
+
+    int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+    // Throws std::out_of_range for an index outside 0..Count()-1.
+    TBrowserData& Items(int32_t index) { return *items_.at(static_cast<size_t>(index)); }
+    const TBrowserData& Items(int32_t index) const {
+        return *items_.at(static_cast<size_t>(index));
+    }
+
+    HWnd ActiveWnd() const { return activeWnd_; }
+    HWnd ActiveEditWnd() const { return activeEditWnd_; }
+    TBrowserKind ActiveKind() const { return activeKind_; }
+
+    // Index of the first record of wnd; -1 when there is none or wnd is 0.
+    int32_t IndexOfWnd(HWnd wnd) const;
+    // Index of the record of wnd, created (and logged as "OpenBrowser ...") if needed. An
+    // existing record stays unchanged. Wnd 0 gets no record: -1.
+    int32_t AddBrowser(HWnd wnd, TBrowserKind kind, int32_t tick);
+    // Removes the record of wnd, telling OnBrowserClosed first; forgets wnd as the active
+    // window whether or not it has a record.
+    void RemoveBrowser(HWnd wnd);
+    // Makes wnd the active browser window (nothing happens when it already is).
+    void SetActiveWnd(HWnd wnd);
+    // The address-bar edit of the active window, searched while none is known.
+    HWnd GetActiveEditWnd();
+
+    // The per-tick scan: removes the records of windows no longer seen (before any addition)
+    // and adds records for new browser windows, at most kMaxBrowserWindows collected; then
+    // follows the foreground window. A tracked window costs nothing beyond the walk.
+    void ScanBrowserWindows(int32_t tick);
+    // A tracked window keeps the kind it was added with; otherwise identified by the owning
+    // process's executable file name and the window class.
+    TBrowserKind GetBrowserKind(HWnd wnd);
+
+    TDesktop& Desktop() const { return desktop_; }
+
+private:
+    struct TFound {
+        TBrowserKind Kind;
+        HWnd Wnd;
+    };
+
+    TDesktop& desktop_;
+    TProcessList& processList_;
+    const TClock& clock_;
+    std::vector<std::unique_ptr<TBrowserData>> items_;
+    std::vector<HWnd> wnds_;  // items_[i]->Wnd, kept beside for a cache-friendly IndexOfWnd
+    std::vector<HWnd> gone_;  // the scan's list of gone windows; room for kMaxBrowserWindows
+    HWnd activeWnd_ = 0;
+    HWnd activeEditWnd_ = 0;
+    TBrowserKind activeKind_ = bkNone;
+    std::string exeName_;    // reused by GetBrowserKind
+    std::string className_;  // reused by GetBrowserKind
+    std::string logLine_;    // reused by AddBrowser
+};
+
+// The foreground window climbed through its parents (owners) to the top; 0 when there is no
+// foreground window.
+HWnd GetTopForegroundWnd(TDesktop& desktop);
+
+// The program's one registry, set up by the start-up code.
+extern TBrowsers* Browsers;
+
+// The unit operations on the program's registry; they throw std::logic_error when Browsers is
+// not set up.
+void ScanBrowserWindows(int32_t tick);
+TBrowserKind GetBrowserKind(HWnd wnd);
+HWnd GetTopForegroundWnd();
+
+}  // namespace vellomar
