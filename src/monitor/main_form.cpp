@@ -1,0 +1,212 @@
+#include "monitor/main_form.h"
+
+#include "browser/browser_text.h"
+#include "monitor/system_info.h"
+#include "support/log_file.h"
+#include "support/text_format.h"
+
+namespace vellomar {
+
+TFormBrantor::TFormBrantor(TBrowsers& browsers, TTrayIcon& trayIcon, TMarkerMutex& mutex,
+                           const TClock& clock)
+    : browsers_(browsers), trayIcon_(trayIcon), mutex_(mutex), clock_(clock) {}
+
+void TFormBrantor::FormCreate(TVersionReader& versionReader, const std::string& programPath) {
+    ReadVersionStamp(versionReader, programPath);
+    LogVersionStamp(programPath);
+    mutex_.Create("VellomarMutex");
+    AppLog->LevelMask = LogLevelAll;
+    LogSystemInfo();
+    trayIcon_.SetHint(VersionText());
+    browsers_.OnBrowserClosed = [this](int32_t index) { BrowserClosed(index); };
+    HoldKeyDown = false;
+    LearnedIconTicks = 0;
+}
+
+void TFormBrantor::FormDestroy() {
+    trayIcon_.SetActive(false);
+    mutex_.Close();
+}
+
+void TFormBrantor::SetPicture(int index) {
+    trayIcon_.SetPicture(index);
+}
+
+void TFormBrantor::LogWindow(int32_t level, const char* pattern, const TBrowserData& data) {
+    line_.clear();
+    FormatTo(line_, pattern, {data.Wnd, data.Title, data.URL});
+    AppLog->WriteLine(level, line_, true);
+}
+
+void TFormBrantor::ReadHoldKeys() {
+    TDesktop& desktop = browsers_.Desktop();
+    bool ctrl = desktop.AsyncKeyState(kVkControl) < 0;
+    bool shift = desktop.AsyncKeyState(kVkShift) < 0;
+    const TFormOptions& options = *Forms.FormOptions;
+    HoldKeyDown = (options.RBSmart1.Checked && ctrl) || (options.RBSmart2.Checked && shift) ||
+                  (options.RBSmart3.Checked && ctrl && shift);
+}
+
+void TFormBrantor::Timer1Timer() {
+    if (!Timer1.Enabled)
+        return;
+    Timer1.Enabled = false;
+    struct SwitchOnAgain {
+        TTimer& timer;
+        ~SwitchOnAgain() { timer.Enabled = true; }
+    } switchOnAgain{Timer1};
+
+    ReadHoldKeys();
+    const int32_t shownHold = RxTrayIconTag & 1;
+    if (HoldKeyDown != (shownHold != 0)) {
+        RxTrayIconTag ^= 1;
+        SetPicture(2 * (LearnedIconTicks > 0 ? 1 : 0) + (RxTrayIconTag & 1));
+    }
+    if (LearnedIconTicks > 0) {
+        --LearnedIconTicks;
+        if (LearnedIconTicks == 0)
+            SetPicture(RxTrayIconTag & 1);
+    }
+    if (Timer1.Tag == 0)
+        trayIcon_.SetActive(true);
+
+    browsers_.ScanBrowserWindows(Timer1.Tag);
+    const int32_t count = browsers_.Count();
+    for (int32_t i = 0; i < count; ++i)
+        ProcessWindow(browsers_.Items(i));
+
+    Caption.clear();
+    FormatTo(Caption, "===%d", {browsers_.Count()});
+
+    ++Timer1.Tag;
+    if (Timer1.Tag % kSavePeriodTicks == 0) {
+        Forms.FormCloseIt->SaveList();
+        Forms.FormAllowIt->SaveList();
+        Forms.FormTheyWereBrowsed->SaveList();
+        Forms.FormTheyWereClosed->SaveList();
+    }
+}
+
+void TFormBrantor::FindEditIfUnknown(TBrowserData& data) {
+    if (data.EditWnd == 0)
+        data.EditWnd =
+            FindEditWnd(browsers_.Desktop(), data.Wnd, data.Kind, EditSearchDepth(data.Kind));
+}
+
+void TFormBrantor::ProcessWindow(TBrowserData& data) {
+    TDesktop& desktop = browsers_.Desktop();
+
+    // A. A title that has stood for a second is a page browsed.
+    if (data.TitleTime != 0 && clock_.Now() - data.TitleTime >= kOneSecond) {
+        data.TitleTime = 0;
+        FindEditIfUnknown(data);
+        ReadURLInto(desktop, data.EditWnd, data.URL, scratch_);
+        if (!data.IsAddressBarHidden())
+            Forms.FormTheyWereBrowsed->FrameWinDescr.AddRecord(data.Title, data.URL, 0);
+        LogWindow(LogLevelEvent, "+TheyWereBrowsed BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
+    }
+
+    // B. A new title (or still no address) starts the settle second again.
+    ReadTitleInto(desktop, data.Wnd, data.Title, scratch_);
+    if (data.LastTitle != data.Title || data.URL.empty()) {
+        data.TitleTime = clock_.Now();
+        data.LastTitle = data.Title;
+        FindEditIfUnknown(data);
+        ReadURLInto(desktop, data.EditWnd, data.URL, scratch_);
+        LogWindow(LogLevelEvent, "TitleChanged BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
+    }
+
+    // C. The verdict and what it asks for.
+    int32_t index = -1;
+    switch (ClassifyBrowser(data, index)) {
+        case cvLeave:
+            if (!HoldKeyDown && index < 0 &&
+                CloseItFrame().List->FindExact(data.Title, data.URL) >= 0)
+                CloseBrowserWindow(data);
+            break;
+        case cvCloseListed:
+            if (!HoldKeyDown)
+                CloseBrowserWindow(data);
+            else if (index >= 0)
+                CloseItFrame().DeleteRecord(index);
+            break;
+        case cvPopupShape:
+            if (!HoldKeyDown)
+                CloseBrowserWindow(data);
+            else
+                AllowItFrame().AddRecord(data.Title, data.URL, 1);
+            break;
+        default:
+            break;
+    }
+}
+
+int32_t TFormBrantor::ClassifyBrowser(TBrowserData& data, int32_t& index) {
+    if (data.FirstTick == 0)
+        return cvNotReady;
+    if (data.Title.empty())
+        return cvNotReady;
+    if (data.URL.empty() && data.Kind != bkOpera)
+        return cvNotReady;
+    const TWinDescrList& allowIt = *AllowItFrame().List;
+    const TWinDescrList& closeIt = *CloseItFrame().List;
+    index = allowIt.FindExact(data.Title, data.URL);
+    if (index >= 0)
+        return cvLeave;
+    if (allowIt.FindMatch(data.Title, data.URL) >= 0)
+        return cvLeave;
+    if (data.LooksLikePopup())
+        return cvPopupShape;
+    index = closeIt.FindExact(data.Title, data.URL);
+    if (index >= 0)
+        return cvCloseListed;
+    if (closeIt.FindMatch(data.Title, data.URL) >= 0)
+        return cvCloseListed;
+    return cvLeave;
+}
+
+void TFormBrantor::CloseBrowserWindow(TBrowserData& data) {
+    if (data.CloseSent)
+        return;
+    browsers_.Desktop().PostCloseRequest(data.Wnd);
+    Forms.FormTheyWereClosed->FrameWinDescr.AddRecord(data.Title, data.URL, 1);
+    data.CloseSent = true;
+    LogWindow(LogLevelEvent, "Send Alt-F4 To Wnd[%x] Title[%s] URL[%s]", data);
+}
+
+void TFormBrantor::BrowserClosed(int32_t index) {
+    TBrowserData& data = browsers_.Items(index);
+    LogWindow(LogLevelEvent, "!!-->>CloseBrwsWindStart BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
+    if (HoldKeyDown)
+        return;
+    const int32_t seconds = Forms.FormOptions->MonitorTimeoutSeconds();
+    if (!(clock_.Now() - data.OpenTime < seconds / kSecondsPerDay))
+        return;
+    int32_t exact = -1;
+    if (ClassifyBrowser(data, exact) != cvLeave)
+        return;
+    LogWindow(LogLevelTrace, "!!-->>CloseBrwsWind BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
+    if (exact >= 0)
+        AllowItFrame().DeleteRecord(exact);
+    CloseItFrame().AddRecord(data.Title, data.URL, 1);
+    LearnedIconTicks = kLearnedTicks;
+    SetPicture(kPictureLearned + (RxTrayIconTag & 1));
+}
+
+void TFormBrantor::RxTrayIcon1DblClick() {
+    const HWnd wnd = browsers_.ActiveWnd();
+    if (browsers_.GetBrowserKind(wnd) == bkNone)
+        return;
+    TDesktop& desktop = browsers_.Desktop();
+    const std::string title = ReadTitle(desktop, wnd, "");
+    const std::string url = ReadURL(desktop, browsers_.GetActiveEditWnd(), "");
+    if (HoldKeyDown) {
+        AllowItFrame().AddRecord(title, url, 0);
+        return;
+    }
+    CloseItFrame().AddRecord(title, url, 0);
+    desktop.PostCloseRequest(wnd);
+    Forms.FormTheyWereClosed->FrameWinDescr.AddRecord(title, url, 1);
+}
+
+}  // namespace vellomar

@@ -1,0 +1,83 @@
+#pragma once
+// The hidden main form: the monitor tick that judges every browser window ten times a
+// second, the verdict, closing, learning from windows the user closes quickly, and the tray
+// double-click.
+#include <cstdint>
+#include <string>
+
+#include "browser/browsers.h"
+#include "lists/list_windows.h"
+#include "monitor/tray_icon.h"
+#include "support/options.h"
+#include "support/version_stamp.h"
+
+namespace vellomar {
+
+// Verdicts of ClassifyBrowser.
+constexpr int32_t cvNotReady = -1;
+constexpr int32_t cvLeave = 0;
+constexpr int32_t cvCloseListed = 1;
+constexpr int32_t cvPopupShape = 2;
+
+// Ticks during which the "learned" picture shows.
+constexpr int32_t kLearnedTicks = 5;
+// The lists are saved after every this many ticks.
+constexpr int32_t kSavePeriodTicks = 20;
+
+// The forms the monitor reaches, created after the main form.
+struct TMonitorForms {
+    TFormOptions* FormOptions = nullptr;
+    TFormCloseIt* FormCloseIt = nullptr;
+    TFormAllowIt* FormAllowIt = nullptr;
+    TFormTheyWereBrowsed* FormTheyWereBrowsed = nullptr;
+    TFormTheyWereClosed* FormTheyWereClosed = nullptr;
+};
+
+class TFormBrantor {
+public:
+    TFormBrantor(TBrowsers& browsers, TTrayIcon& trayIcon, TMarkerMutex& mutex,
+                 const TClock& clock);
+
+    struct TTimer {
+        bool Enabled = true;
+        int32_t Tag = 0;  // the tick counter: completed ticks
+    } Timer1;
+    // Bit 0 is the hold state the tray picture shows.
+    int32_t RxTrayIconTag = -1;
+    int32_t LearnedIconTicks = 0;
+    // The hold-down keys were down when the current (or last) tick began.
+    bool HoldKeyDown = false;
+    std::string Caption = "FormBrantor";
+    TMonitorForms Forms;
+
+    // Reads the version stamp, logs it and the system, opens the log to every level, sets the
+    // tray hint and installs BrowserClosed.
+    void FormCreate(TVersionReader& versionReader, const std::string& programPath);
+    void FormDestroy();
+
+    // One tick. The timer is off while it runs and on again afterwards, even when an error ends
+    // the tick early: one failed save must not stop the monitor for good.
+    void Timer1Timer();
+    int32_t ClassifyBrowser(TBrowserData& data, int32_t& index);
+    void CloseBrowserWindow(TBrowserData& data);
+    void BrowserClosed(int32_t index);
+    void RxTrayIcon1DblClick();
+
+private:
+    void ReadHoldKeys();
+    void ProcessWindow(TBrowserData& data);
+    void FindEditIfUnknown(TBrowserData& data);
+    void LogWindow(int32_t level, const char* pattern, const TBrowserData& data);
+    void SetPicture(int index);
+    TFrameWinDescr& CloseItFrame() { return Forms.FormCloseIt->FrameWinDescr; }
+    TFrameWinDescr& AllowItFrame() { return Forms.FormAllowIt->FrameWinDescr; }
+
+    TBrowsers& browsers_;
+    TTrayIcon& trayIcon_;
+    TMarkerMutex& mutex_;
+    const TClock& clock_;
+    std::string scratch_;  // reused by the title and address reads
+    std::string line_;     // reused by the log lines
+};
+
+}  // namespace vellomar

@@ -1,0 +1,96 @@
+#include "monitor/program.h"
+
+#include <exception>
+
+#include "support/paths.h"
+
+namespace vellomar {
+
+namespace {
+
+constexpr double kRepeatReportAfterSeconds = 60;
+
+std::string StartProgramPath(const std::string& programPath) {
+    ProgramPath = programPath;
+    return LogFileNameFor(programPath);
+}
+
+}  // namespace
+
+void TErrorReport::Report(const std::string& text) {
+    if (showing_)
+        return;
+    TDateTime now = clock_.Now();
+    if (shown_ > 0 && text == lastText_ &&
+        (now - lastTime_) * kSecondsPerDay < kRepeatReportAfterSeconds)
+        return;
+    lastText_ = text;
+    lastTime_ = now;
+    ++shown_;
+    // A message box runs a message loop of its own, in which ticks go on.
+    showing_ = true;
+    struct Done {
+        bool& showing;
+        ~Done() { showing = false; }
+    } done{showing_};
+    if (show_)
+        show_(text);
+}
+
+TProgram::TProgram(TPlatform& platform)
+    : Platform(platform),
+      Log(StartProgramPath(platform.ProgramPath), false, platform.Clock),
+      Registry(platform.Registry),
+      BrowserRegistry(platform.Desktop, Processes, platform.Clock),
+      Processes(platform.Desktop),
+      Errors(platform.Clock, platform.ShowError),
+      FormBrantor(BrowserRegistry, platform.TrayIcon, platform.Mutex, platform.Clock),
+      FormOptions(platform.ProgramPath),
+      FormCloseIt(platform.FormWinDescr, platform.Clock),
+      FormAllowIt(platform.FormWinDescr, platform.Clock),
+      FormTheyWereBrowsed(platform.FormWinDescr, platform.Clock),
+      FormTheyWereClosed(platform.FormWinDescr, platform.Clock) {
+    Log.DateSeparator = platform.DateSeparator;
+    Log.TimeSeparator = platform.TimeSeparator;
+    AppLog = &Log;
+    Log.WriteStartBanner();
+    SharedRegistry = &Registry;
+    Browsers = &BrowserRegistry;
+    ProcessList = &Processes;
+    Processes.Refresh();
+
+    FormBrantor.Forms = {&FormOptions, &FormCloseIt, &FormAllowIt, &FormTheyWereBrowsed,
+                         &FormTheyWereClosed};
+    RunEvent([&] { FormBrantor.FormCreate(platform.VersionReader, platform.ProgramPath); });
+    RunEvent([&] { FormOptions.FormCreate(); });
+    RunEvent([&] { FormCloseIt.FormCreate(); });
+    RunEvent([&] { FormAllowIt.FormCreate(); });
+    RunEvent([&] { FormTheyWereBrowsed.FormCreate(); });
+    RunEvent([&] { FormTheyWereClosed.FormCreate(); });
+}
+
+TProgram::~TProgram() {
+    RunEvent([&] { FormTheyWereClosed.FormDestroy(); });
+    RunEvent([&] { FormTheyWereBrowsed.FormDestroy(); });
+    RunEvent([&] { FormAllowIt.FormDestroy(); });
+    RunEvent([&] { FormCloseIt.FormDestroy(); });
+    RunEvent([&] { FormBrantor.FormDestroy(); });
+    ProcessList = nullptr;
+    Browsers = nullptr;
+    SharedRegistry = nullptr;
+    AppLog = nullptr;
+}
+
+void TProgram::RunEvent(const std::function<void()>& event) {
+    try {
+        event();
+    } catch (const std::exception& e) {
+        Errors.Report(e.what());
+    }
+}
+
+void TProgram::Tick() {
+    RunEvent([&] { FormBrantor.Timer1Timer(); });
+}
+
+}  // namespace vellomar

@@ -1,0 +1,83 @@
+#pragma once
+// The one object graph of the program, built in start-up order and torn down in reverse:
+// the log, the shared registry, the browser registry and the process list, then the forms.
+// The Windows program and the tests build it alike, with real or stand-in platform parts.
+#include <functional>
+#include <string>
+
+#include "browser/browsers.h"
+#include "browser/process_list.h"
+#include "lists/list_windows.h"
+#include "monitor/main_form.h"
+#include "support/log_file.h"
+#include "support/options.h"
+#include "support/reg_proc.h"
+
+namespace vellomar {
+
+// What the program is given by the platform it runs on.
+struct TPlatform {
+    TDesktop& Desktop;
+    TRegistryStore& Registry;
+    const TClock& Clock;
+    TVersionReader& VersionReader;
+    TTrayIcon& TrayIcon;
+    TMarkerMutex& Mutex;
+    TFormWinDescr& FormWinDescr;
+    std::string ProgramPath;
+    // The application's error report: a message box with the error's text.
+    std::function<void(const std::string&)> ShowError;
+    // The log's date and time separators, from the user's settings.
+    char DateSeparator = '/';
+    char TimeSeparator = ':';
+};
+
+// Shows an error report unless the same text was shown less than a minute ago or a report is
+// still open, so that a fault that repeats every tick cannot bury the desktop in message boxes.
+class TErrorReport {
+public:
+    TErrorReport(const TClock& clock, std::function<void(const std::string&)> show)
+        : clock_(clock), show_(std::move(show)) {}
+    void Report(const std::string& text);
+    int Shown() const { return shown_; }
+
+private:
+    const TClock& clock_;
+    std::function<void(const std::string&)> show_;
+    std::string lastText_;
+    TDateTime lastTime_ = 0;
+    bool showing_ = false;
+    int shown_ = 0;
+};
+
+class TProgram {
+public:
+    // Starts the units and creates the forms. A log that cannot be created stops the start
+    // with an exception; an error in a form's creation is reported and the start goes on.
+    explicit TProgram(TPlatform& platform);
+    // Destroys the forms (the list windows save what changed; errors are reported) and the
+    // units.
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    // The timer event: one monitor tick, its error reported.
+    void Tick();
+    // Runs a window event, reporting its error as the application does.
+    void RunEvent(const std::function<void()>& event);
+
+    TPlatform& Platform;
+    TLogFile Log;
+    TSharedRegistry Registry;
+    TBrowsers BrowserRegistry;
+    TProcessList Processes;
+    TErrorReport Errors;
+    TFormBrantor FormBrantor;
+    TFormOptions FormOptions;
+    TFormCloseIt FormCloseIt;
+    TFormAllowIt FormAllowIt;
+    TFormTheyWereBrowsed FormTheyWereBrowsed;
+    TFormTheyWereClosed FormTheyWereClosed;
+};
+
+}  // namespace vellomar

@@ -1,0 +1,309 @@
+// Stories of the monitor on a simulated desktop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/text_format.h"
+#include "world.h"
+
+namespace vellomar {
+namespace {
+
+using test::World;
+
+std::string H(HWnd wnd) {
+    return HexText(wnd);
+}
+
+TEST(Monitor, TheRoadOfOnePopup) {
+    World w;
+    w.Start();
+    w.Tick();  // the first tick sees nothing
+    EXPECT_TRUE(w.tray.active);
+    EXPECT_EQ(w.tray.Picture(), kPictureWatching);
+
+    HWnd popup =
+        w.OpenExplorer("Win 100% %s - Microsoft Internet Explorer", "http://ads/", {0, 0, 800, 600},
+                       /*addressVisible=*/false);
+    HWnd edit = w.EditOf(popup);
+    w.Tick();
+    EXPECT_EQ(w.desktop.CloseRequests(), std::vector<HWnd>{popup});
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereClosed.List()), "Win 100% %s|http://ads/|1;");
+    EXPECT_EQ(w.Main().Caption, "===1");
+
+    w.desktop.RemoveWindow(popup);
+    w.Tick();
+    EXPECT_EQ(w.Main().Caption, "===0");
+    // Closed by the monitor itself: nothing is learned.
+    EXPECT_EQ(w.program->FormCloseIt.List().Count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(w.dir.File("closed.pps")));
+    w.Tick(17);
+    EXPECT_TRUE(std::filesystem::exists(w.dir.File("closed.pps")));
+
+    const std::string tail = "Wnd[" + H(popup) + "] Title[Win 100% %s] URL[http://ads/]";
+    std::vector<std::string> expected = {
+        "OpenBrowser Wnd[" + H(popup) + "] EditWnd[" + H(edit) + "] Title[] URL[]",
+        "TitleChanged BrowserWnd " + tail,
+        "Send Alt-F4 To " + tail,
+        "!!-->>CloseBrwsWindStart BrowserWnd " + tail,
+        "Save 1 Records To " + w.dir.File("closed.pps") + " ",
+    };
+    EXPECT_EQ(w.EventLines(), expected);
+}
+
+TEST(Monitor, WindowsOpenBeforeTheFirstTickAreNeverClosedButStillBrowsed) {
+    World w;
+    w.Start();
+    w.program->FormCloseIt.FrameWinDescr.AddRecord("Old", "http://old/", 0);
+    HWnd old = w.OpenExplorer("Old", "http://old/");
+    w.Tick(15);
+    EXPECT_TRUE(w.desktop.CloseRequests().empty());
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereBrowsed.List()), "Old|http://old/|0;");
+    int32_t index = 0;
+    EXPECT_EQ(w.Main().ClassifyBrowser(w.program->BrowserRegistry.Items(0), index), cvNotReady);
+    w.desktop.RemoveWindow(old);
+    w.Tick();
+    EXPECT_EQ(w.program->FormCloseIt.List().Count(), 1);  // not learned either
+}
+
+// Keys up: the order of precedence between the lists and the pop-up look.
+TEST(Monitor, VerdictPrecedence) {
+    struct Case {
+        const char* what;
+        const char* allowTitle;  // "" for no entry
+        const char* closeTitle;
+        bool popup;
+        bool closed;
+    } cases[] = {
+        {"allow mask and exact close entry", "Shop*", "Shop now", false, true},
+        {"allow mask and close mask", "Shop*", "*now", false, false},
+        {"allow mask and pop-up look", "Shop*", "", true, false},
+        {"exact allow entry and pop-up look", "Shop now", "", true, false},
+        {"exact allow entry and exact close entry", "Shop now", "Shop now", false, false},
+        {"close mask only", "", "*now", false, true},
+        {"pop-up look only", "", "", true, true},
+        {"nothing", "", "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.Start();
+        w.Tick();
+        const char* url = "http://shop/";
+        if (*c.allowTitle)
+            w.program->FormAllowIt.FrameWinDescr.AddRecord(c.allowTitle,
+                                                           c.allowTitle[4] == '*' ? "*" : url, 0);
+        if (*c.closeTitle)
+            w.program->FormCloseIt.FrameWinDescr.AddRecord(c.closeTitle,
+                                                           c.closeTitle[0] == '*' ? "*" : url, 0);
+        w.OpenExplorer("Shop now", url, c.popup ? TRect{0, 0, 200, 400} : TRect{0, 0, 800, 600});
+        w.Tick(3);
+        EXPECT_EQ(w.desktop.CloseRequests().size(), c.closed ? 1u : 0u);
+    }
+}
+
+TEST(Monitor, HoldingTheKeysLetsPopupsThroughAndTeachesTheLists) {
+    World w;
+    w.Start();
+    w.Tick();
+    w.program->FormCloseIt.FrameWinDescr.AddRecord("Listed", "http://l/", 0);
+    w.desktop.SetKeyDown(kVkControl, true);  // "Hold Down Ctrl" is the default
+    w.OpenExplorer("Popup", "http://p/", {0, 0, 200, 300});
+    w.OpenExplorer("Listed", "http://l/");
+    w.Tick(3);
+    EXPECT_TRUE(w.Main().HoldKeyDown);
+    EXPECT_EQ(w.tray.Picture(), kPictureHold);
+    EXPECT_TRUE(w.desktop.CloseRequests().empty());
+    // The pop-up is allowed once; the exact Close It entry is gone.
+    EXPECT_EQ(World::Entries(w.program->FormAllowIt.List()), "Popup|http://p/|1;");
+    EXPECT_EQ(w.program->FormCloseIt.List().Count(), 0);
+
+    w.desktop.SetKeyDown(kVkControl, false);
+    w.Tick(3);
+    EXPECT_EQ(w.tray.Picture(), kPictureWatching);
+    EXPECT_TRUE(w.desktop.CloseRequests().empty());  // the pop-up now stands in Allow It
+}
+
+TEST(Monitor, HoldKeyChoiceIsReadLiveFromTheOptions) {
+    struct Case {
+        int choice;
+        bool ctrl, shift, held;
+    } cases[] = {
+        {1, true, false, true},  {1, true, true, true},   {1, false, true, false},
+        {2, false, true, true},  {2, true, false, false}, {3, true, true, true},
+        {3, true, false, false}, {3, false, true, false},
+    };
+    for (const auto& c : cases) {
+        World w;
+        w.Start();
+        w.program->FormOptions.CheckSmart(c.choice);  // before OK: takes effect at once
+        w.desktop.SetKeyDown(kVkControl, c.ctrl);
+        w.desktop.SetKeyDown(kVkShift, c.shift);
+        w.Tick();
+        EXPECT_EQ(w.Main().HoldKeyDown, c.held) << c.choice << c.ctrl << c.shift;
+    }
+}
+
+TEST(Monitor, TrayPictures) {
+    World w;
+    w.Start();
+    EXPECT_EQ(w.tray.hint, "Vellomar 1.0 (1)");
+    EXPECT_TRUE(w.mutex.open);
+    EXPECT_EQ(w.mutex.name, "VellomarMutex");
+    w.desktop.SetKeyDown(kVkControl, true);
+    w.Tick();  // keys down at the first tick: no picture yet, the icon stays invisible
+    EXPECT_TRUE(w.tray.active);
+    EXPECT_TRUE(w.tray.pictures.empty());
+    w.desktop.SetKeyDown(kVkControl, false);
+    w.Tick();
+    w.desktop.SetKeyDown(kVkControl, true);
+    w.Tick();
+    w.desktop.SetKeyDown(kVkControl, false);
+    w.Tick(2);
+    EXPECT_EQ(w.tray.pictures, (std::vector<int>{0, 1, 0}));
+}
+
+TEST(Monitor, AWindowClosedQuicklyIsLearned) {
+    struct Case {
+        double openSeconds;
+        bool learned;
+    } cases[] = {{1.9, true}, {3.0, false}, {4.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.openSeconds);
+        World w;
+        w.Start();
+        w.Tick();
+        w.program->FormAllowIt.FrameWinDescr.AddRecord("Quick", "http://q/", 0);
+        HWnd wnd = w.OpenExplorer("Quick", "http://q/");
+        w.Tick();  // seen at this tick's time
+        w.clock.AdvanceSeconds(c.openSeconds - 0.1);
+        w.desktop.RemoveWindow(wnd);
+        w.Tick();
+        EXPECT_EQ(World::Entries(w.program->FormCloseIt.List()),
+                  c.learned ? "Quick|http://q/|1;" : "");
+        // The exact Allow It entry gives way to the new Close It entry.
+        EXPECT_EQ(w.program->FormAllowIt.List().Count(), c.learned ? 0 : 1);
+        if (c.learned) {
+            EXPECT_EQ(w.tray.Picture(), kPictureLearned);
+            w.Tick(4);
+            EXPECT_EQ(w.tray.Picture(), kPictureLearned);
+            w.Tick();
+            EXPECT_EQ(w.tray.Picture(), kPictureWatching);
+            auto lines = w.EventLines();
+            EXPECT_EQ(lines.back(), "!!-->>CloseBrwsWind BrowserWnd Wnd[" + H(wnd) +
+                                        "] Title[Quick] URL[http://q/]");
+        }
+    }
+}
+
+TEST(Monitor, AnOperaDocumentIsJudgedWithAnEmptyAddress) {
+    World w;
+    w.Start();
+    w.Tick();
+    w.program->FormCloseIt.FrameWinDescr.AddRecord("Ad page", "", 0);
+    HWnd frame = w.OpenOpera({"News", "Ad page", "Mail"});
+    w.Tick();
+    EXPECT_EQ(w.Main().Caption, "===3");
+    ASSERT_EQ(w.desktop.CloseRequests().size(), 1u);
+    EXPECT_NE(w.desktop.CloseRequests()[0], frame);
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereClosed.List()), "Ad page||1;");
+}
+
+TEST(Monitor, AWindowThatIgnoresTheCloseRequestIsAskedOnce) {
+    World w;
+    w.Start();
+    w.Tick();
+    w.OpenExplorer("Stubborn", "http://s/", {0, 0, 100, 100});
+    w.Tick(30);
+    EXPECT_EQ(w.desktop.CloseRequests().size(), 1u);
+    EXPECT_EQ(w.program->FormTheyWereClosed.List().Count(), 1);
+}
+
+TEST(Monitor, APageIsBrowsedOnceItsTitleStandsForASecond) {
+    World w;
+    w.Start();
+    w.Tick();
+    HWnd wnd = w.OpenExplorer("Page 0", "http://news/");
+    for (int i = 1; i <= 20; ++i) {  // a new title every half second
+        w.Tick(5);
+        w.desktop.SetText(wnd, "Page " + std::to_string(i));
+    }
+    EXPECT_EQ(w.program->FormTheyWereBrowsed.List().Count(), 0);
+    w.desktop.SetText(w.EditOf(wnd), "http://news/final");
+    w.Tick(1);  // sees "Page 20"
+    w.Tick(9);
+    EXPECT_EQ(w.program->FormTheyWereBrowsed.List().Count(), 0);
+    w.Tick(2);
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereBrowsed.List()),
+              "Page 20|http://news/final|0;");
+    w.Tick(30);
+    EXPECT_EQ(w.program->FormTheyWereBrowsed.List().Count(), 1);
+
+    // A hidden address bar is logged but not recorded.
+    HWnd hidden = w.OpenExplorer("Hidden", "http://h/", {0, 0, 800, 600}, false);
+    w.Main().HoldKeyDown = false;
+    w.desktop.SetKeyDown(kVkControl, true);  // keep the pop-up open
+    w.Tick(12);
+    EXPECT_EQ(w.program->FormTheyWereBrowsed.List().Count(), 1);
+    auto lines = w.EventLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "+TheyWereBrowsed BrowserWnd Wnd[" + H(hidden) +
+                            "] Title[Hidden] URL[http://h/]"),
+              lines.end());
+}
+
+TEST(Monitor, AFailedSaveIsReportedOnceAndRetried) {
+    World w;
+    w.Start();
+    w.Tick();
+    std::filesystem::create_directory(w.dir.File("closeit.pps.tmp"));  // blocks the save
+    w.program->FormCloseIt.FrameWinDescr.AddRecord("A", "B", 0);
+    w.Tick(19);
+    ASSERT_EQ(w.errors.size(), 1u);
+    EXPECT_NE(w.errors[0].find("closeit.pps"), std::string::npos);
+    EXPECT_TRUE(w.Main().Timer1.Enabled);  // the monitor goes on
+    w.Tick(40);                            // the same fault again: not reported again yet
+    EXPECT_EQ(w.errors.size(), 1u);
+    std::filesystem::remove(w.dir.File("closeit.pps.tmp"));
+    w.Tick(20);
+    EXPECT_TRUE(std::filesystem::exists(w.dir.File("closeit.pps")));
+    EXPECT_FALSE(w.program->FormCloseIt.List().Modified);
+}
+
+TEST(Monitor, TrayDoubleClick) {
+    World w;
+    w.Start();
+    w.Tick();
+    w.Main().RxTrayIcon1DblClick();  // no browser ever in the foreground: nothing happens
+    EXPECT_TRUE(w.desktop.CloseRequests().empty());
+    HWnd wnd = w.OpenExplorer("Annoying - Microsoft Internet Explorer", "http://a/");
+    w.desktop.SetForeground(wnd);
+    w.Tick();
+    w.Main().RxTrayIcon1DblClick();
+    EXPECT_EQ(w.desktop.CloseRequests(), std::vector<HWnd>{wnd});
+    EXPECT_EQ(World::Entries(w.program->FormCloseIt.List()), "Annoying|http://a/|0;");
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereClosed.List()), "Annoying|http://a/|1;");
+
+    w.desktop.SetKeyDown(kVkControl, true);
+    w.Tick();
+    w.Main().RxTrayIcon1DblClick();
+    EXPECT_EQ(World::Entries(w.program->FormAllowIt.List()), "Annoying|http://a/|0;");
+    EXPECT_EQ(w.desktop.CloseRequests().size(), 1u);
+}
+
+TEST(Monitor, NoBrowsersStillCountsAndEndingSavesWhatChanged) {
+    World w;
+    w.Start();
+    w.Tick(20);
+    EXPECT_EQ(w.Main().Caption, "===0");
+    EXPECT_EQ(w.Main().Timer1.Tag, 20);
+    w.program->FormAllowIt.FrameWinDescr.AddRecord("x", "y", 0);
+    w.program.reset();
+    EXPECT_TRUE(std::filesystem::exists(w.dir.File("allowit.pps")));
+    EXPECT_FALSE(std::filesystem::exists(w.dir.File("closeit.pps")));
+    EXPECT_FALSE(w.mutex.open);
+    EXPECT_FALSE(w.tray.active);
+}
+
+}  // namespace
+}  // namespace vellomar
