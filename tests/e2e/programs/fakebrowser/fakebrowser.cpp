@@ -1,0 +1,528 @@
+// A browser stand-in for the end-to-end tests. Copied as IEXPLORE.EXE, OPERA.EXE or
+// NETSCAPE.EXE it shows the window trees by which Vellomar recognises those browsers, with the
+// titles, addresses, shapes and behaviour its command line asks for.
+//
+//   fakebrowser [process options] {--window KIND [window options] {--document [target options]}}
+//
+// Process options:
+//   --handles FILE    once every window exists, write their handles to FILE (atomically: the
+//                     file appears complete or not at all). One line per target:
+//                       pid <id>                                      the process, in hex
+//                       w<N> wnd=<h> edit=<h> mdi=<h> class=<name>    top-level window N
+//                       w<N>.d<M> wnd=<h> edit=<h>                    document M of window N
+//                     handles in upper-case hex without leading zeros, 0 for none.
+//   --events FILE     append one line per event: "close <h>" (WM_CLOSE arrived), "destroy <h>",
+//                     "exit" (the last top-level window is gone and the program ends).
+//   --hang-after MS   stop answering messages MS milliseconds after start ...
+//   --hang-for MS     ... for this long (default 600000), then answer again.
+//
+// --window KIND starts a top-level window; KIND is ie, cabinet, opera, netscape or plain.
+// Window options (for the last --window):
+//   --class NAME      its class (defaults: IEFrame, CabinetWClass, BLDOPERA, AfxFrameOrView42,
+//                     FakePlainWindow); a system class such as #32770 is used as it is.
+//   --rect X,Y,W,H    outer position and size (default 40,40,800,600)
+//   --hidden          never shown
+//   --owner N         owned by top-level window N of this process (a pop-up of it)
+//   --foreground      brought to the foreground once every window exists
+//   --no-mdi          (opera) no "MDIClient" child
+//   --ignore-close    WM_CLOSE is logged but the window stays
+// --document adds a "BLD_ObjWin" document to the last (opera) window's "MDIClient".
+// Target options (for the last --document after the last --window, else for the window):
+//   --title TEXT      caption; repeat it for a title that changes every --period
+//   --url TEXT        address-bar text; repeated ones change with the titles
+//   --period MS       how often title and address move to the next given value
+//   --bar MODE        visible, hidden (the edit control exists but is not shown) or none
+//   --edit-path PATH  window classes from below the target down to the address bar,
+//                     separated by "/"; defaults: ie and cabinet
+//                     WorkerW/ReBarWindow32/ComboBoxEx32/ComboBox/Edit, netscape
+//                     AfxControlBar42/AfxWnd42/AfxWnd42/ComboBox/Edit, opera documents
+//                     #32770/ComboBox/Edit, plain windows none.
+//   --ttl MS          the target destroys itself after MS milliseconds
+//
+// The program ends with exit code 0 when its last top-level window is destroyed (a window
+// with no browser at all ends at once); bad options end it with code 2 and a message on
+// stderr, never with a dialog that nobody would answer.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT_PTR kTimerPeriod = 1;
+constexpr UINT_PTR kTimerTtl = 2;
+constexpr int kBarHeight = 28;
+
+enum class TBar { Visible, Hidden, None };
+
+struct TTarget {
+    std::vector<std::string> Titles;
+    std::vector<std::string> Urls;
+    UINT PeriodMs = 0;
+    UINT TtlMs = 0;
+    TBar Bar = TBar::Visible;
+    bool EditPathGiven = false;
+    std::vector<std::string> EditPath;
+
+    HWND Wnd = nullptr;
+    HWND Edit = nullptr;
+    size_t Step = 0;
+    bool TopLevel = false;
+    bool IgnoreClose = false;
+};
+
+struct TWindowSpec {
+    TTarget Self;
+    std::string Kind;
+    std::string Class;
+    RECT Rect{40, 40, 840, 640};
+    bool Hidden = false;
+    int Owner = -1;
+    bool Foreground = false;
+    bool Mdi = true;
+    HWND MdiClient = nullptr;
+    std::vector<std::unique_ptr<TTarget>> Documents;
+};
+
+struct TOptions {
+    std::string HandlesFile;
+    std::string EventsFile;
+    UINT HangAfterMs = 0;
+    UINT HangForMs = 600000;
+    std::vector<std::unique_ptr<TWindowSpec>> Windows;
+};
+
+TOptions Options;
+HINSTANCE Instance = nullptr;
+int LiveTopLevel = 0;
+// Every window that has behaviour of ours, and the original procedure of system-class windows
+// that we subclassed.
+std::map<HWND, TTarget*> Targets;
+std::map<HWND, WNDPROC> OriginalProcs;
+std::set<std::string> OwnClasses;
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%X", static_cast<unsigned>(value));
+    return text;
+}
+
+// As the 32-bit value every process agrees on.
+std::string Hex(HWND wnd) {
+    return Hex(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(wnd)));
+}
+
+void LogEvent(const std::string& line) {
+    if (Options.EventsFile.empty())
+        return;
+    if (FILE* f = std::fopen(Options.EventsFile.c_str(), "ab")) {
+        std::fprintf(f, "%s\r\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+UINT Milliseconds(const std::string& text, const char* option) {
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value > 0x7FFFFFFF)
+        throw std::runtime_error(std::string(option) + " wants milliseconds, not '" + text + "'");
+    return static_cast<UINT>(value);
+}
+
+LRESULT CallNext(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto original = OriginalProcs.find(wnd);
+    if (original != OriginalProcs.end())
+        return CallWindowProcA(original->second, wnd, msg, wParam, lParam);
+    return DefWindowProcA(wnd, msg, wParam, lParam);
+}
+
+void ShowStep(TTarget& target) {
+    if (!target.Titles.empty())
+        SetWindowTextA(target.Wnd, target.Titles[target.Step % target.Titles.size()].c_str());
+    if (target.Edit && !target.Urls.empty())
+        SetWindowTextA(target.Edit, target.Urls[target.Step % target.Urls.size()].c_str());
+}
+
+// Returns true when the message is answered here.
+bool Handle(TTarget& target, HWND wnd, UINT msg, WPARAM wParam, LRESULT& result) {
+    switch (msg) {
+        case WM_TIMER:
+            if (wParam == kTimerPeriod) {
+                ++target.Step;
+                ShowStep(target);
+            } else if (wParam == kTimerTtl) {
+                KillTimer(wnd, kTimerTtl);
+                DestroyWindow(wnd);
+            } else {
+                return false;
+            }
+            result = 0;
+            return true;
+        case WM_CLOSE:
+            LogEvent("close " + Hex(wnd));
+            if (!target.IgnoreClose)
+                DestroyWindow(wnd);
+            result = 0;
+            return true;
+        case WM_DESTROY:
+            KillTimer(wnd, kTimerPeriod);
+            KillTimer(wnd, kTimerTtl);
+            LogEvent("destroy " + Hex(wnd));
+            if (target.TopLevel && --LiveTopLevel == 0)
+                PostQuitMessage(0);
+            return false;
+        case WM_NCDESTROY: {
+            result = CallNext(wnd, msg, wParam, 0);
+            Targets.erase(wnd);
+            OriginalProcs.erase(wnd);
+            target.Wnd = nullptr;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+LRESULT CALLBACK FakeWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
+    try {
+        auto found = Targets.find(wnd);
+        LRESULT result = 0;
+        if (found != Targets.end() && Handle(*found->second, wnd, msg, wParam, result))
+            return result;
+        return CallNext(wnd, msg, wParam, lParam);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Our own class under this name, or the system's when it has one (dialog, combo box, edit,
+// MDI client).
+void EnsureClass(const std::string& name) {
+    std::string key = Upper(name);
+    if (OwnClasses.count(key))
+        return;
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof(info);
+    if (GetClassInfoExA(nullptr, name.c_str(), &info))
+        return;
+    info = {};
+    info.cbSize = sizeof(info);
+    info.lpfnWndProc = FakeWndProc;
+    info.hInstance = Instance;
+    info.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    info.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    info.lpszClassName = name.c_str();
+    if (!RegisterClassExA(&info))
+        throw std::runtime_error("cannot register the window class " + name);
+    OwnClasses.insert(key);
+}
+
+bool IsOwnClass(const std::string& name) {
+    return OwnClasses.count(Upper(name)) != 0;
+}
+
+HWND Create(const std::string& className, const char* text, DWORD style, DWORD exStyle,
+            const RECT& r, HWND parent, void* param = nullptr) {
+    EnsureClass(className);
+    HWND wnd =
+        CreateWindowExA(exStyle, className.c_str(), text, style, r.left, r.top, r.right - r.left,
+                        r.bottom - r.top, parent, nullptr, Instance, param);
+    if (!wnd)
+        throw std::runtime_error("cannot create a window of class " + className);
+    return wnd;
+}
+
+// Gives a window the behaviour of its target: ours through FakeWndProc, subclassing the
+// system's procedure where the class is not ours.
+void Attach(TTarget& target, HWND wnd, const std::string& className) {
+    target.Wnd = wnd;
+    Targets[wnd] = &target;
+    if (!IsOwnClass(className)) {
+        auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(wnd, GWLP_WNDPROC));
+        OriginalProcs[wnd] = original;
+        SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FakeWndProc));
+    }
+}
+
+// The chain of windows from below parent down to the address bar; the last one is the edit.
+void CreateAddressBar(TTarget& target, HWND parent, int width) {
+    if (target.Bar == TBar::None || target.EditPath.empty())
+        return;
+    RECT r{0, 0, width, kBarHeight};
+    HWND current = parent;
+    for (size_t i = 0; i < target.EditPath.size(); ++i) {
+        const std::string& cls = target.EditPath[i];
+        bool last = i + 1 == target.EditPath.size();
+        DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+        if (!last || target.Bar == TBar::Visible)
+            style |= WS_VISIBLE;
+        if (last)
+            style |= WS_BORDER | ES_AUTOHSCROLL;
+        else if (Upper(cls) == "COMBOBOX")
+            style |= CBS_DROPDOWNLIST;  // no edit of its own: the next level is the only one
+        current = Create(cls, "", style, 0, r, current);
+    }
+    target.Edit = current;
+}
+
+std::vector<std::string> DefaultEditPath(const std::string& kind, bool document) {
+    if (document)
+        return {"#32770", "ComboBox", "Edit"};
+    if (kind == "ie" || kind == "cabinet")
+        return {"WorkerW", "ReBarWindow32", "ComboBoxEx32", "ComboBox", "Edit"};
+    if (kind == "netscape")
+        return {"AfxControlBar42", "AfxWnd42", "AfxWnd42", "ComboBox", "Edit"};
+    return {};
+}
+
+void StartTimers(TTarget& target) {
+    if (target.PeriodMs)
+        SetTimer(target.Wnd, kTimerPeriod, target.PeriodMs, nullptr);
+    if (target.TtlMs)
+        SetTimer(target.Wnd, kTimerTtl, target.TtlMs, nullptr);
+}
+
+void CreateWindowOf(TWindowSpec& spec) {
+    HWND owner = nullptr;
+    if (spec.Owner >= 0) {
+        if (static_cast<size_t>(spec.Owner) >= Options.Windows.size() ||
+            !Options.Windows[spec.Owner]->Self.Wnd)
+            throw std::runtime_error("--owner names a window that does not exist yet");
+        owner = Options.Windows[spec.Owner]->Self.Wnd;
+    }
+    DWORD style =
+        WS_CLIPCHILDREN | (owner ? WS_POPUP | WS_CAPTION | WS_SYSMENU : WS_OVERLAPPEDWINDOW);
+    HWND wnd = Create(spec.Class, "", style, 0, spec.Rect, owner);
+    spec.Self.TopLevel = true;
+    Attach(spec.Self, wnd, spec.Class);
+    ++LiveTopLevel;
+
+    RECT client;
+    GetClientRect(wnd, &client);
+    CreateAddressBar(spec.Self, wnd, client.right);
+
+    if (spec.Kind == "opera" && spec.Mdi) {
+        CLIENTCREATESTRUCT ccs{nullptr, 50000};
+        RECT r{0, kBarHeight, client.right, client.bottom};
+        spec.MdiClient =
+            Create("MDIClient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, r, wnd, &ccs);
+        int n = 0;
+        for (auto& document : spec.Documents) {
+            RECT d{20 * n, 20 * n, 20 * n + 480, 20 * n + 320};
+            HWND doc =
+                Create("BLD_ObjWin", "", WS_CHILD | WS_CAPTION | WS_CLIPSIBLINGS | WS_VISIBLE, 0, d,
+                       spec.MdiClient);
+            Attach(*document, doc, "BLD_ObjWin");
+            CreateAddressBar(*document, doc, 480);
+            ShowStep(*document);
+            StartTimers(*document);
+            ++n;
+        }
+    }
+    ShowStep(spec.Self);
+    StartTimers(spec.Self);
+    if (!spec.Hidden)
+        ShowWindow(wnd, SW_SHOWNOACTIVATE);
+}
+
+void WriteHandles() {
+    if (Options.HandlesFile.empty())
+        return;
+    std::string text;
+    char line[512];
+    std::snprintf(line, sizeof(line), "pid %X\r\n", static_cast<unsigned>(GetCurrentProcessId()));
+    text += line;
+    for (size_t i = 0; i < Options.Windows.size(); ++i) {
+        const TWindowSpec& spec = *Options.Windows[i];
+        std::snprintf(
+            line, sizeof(line), "w%u wnd=%s edit=%s mdi=%s class=", static_cast<unsigned>(i),
+            Hex(spec.Self.Wnd).c_str(), Hex(spec.Self.Edit).c_str(), Hex(spec.MdiClient).c_str());
+        text += line;
+        text += spec.Class;
+        text += "\r\n";
+        for (size_t j = 0; j < spec.Documents.size(); ++j) {
+            const TTarget& doc = *spec.Documents[j];
+            std::snprintf(line, sizeof(line), "w%u.d%u wnd=%s edit=%s\r\n",
+                          static_cast<unsigned>(i), static_cast<unsigned>(j), Hex(doc.Wnd).c_str(),
+                          Hex(doc.Edit).c_str());
+            text += line;
+        }
+    }
+    std::string temporary = Options.HandlesFile + ".tmp";
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot write " + temporary);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    if (!MoveFileExA(temporary.c_str(), Options.HandlesFile.c_str(), MOVEFILE_REPLACE_EXISTING))
+        throw std::runtime_error("cannot rename " + temporary);
+}
+
+void CALLBACK HangTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    LogEvent("hang");
+    Sleep(Options.HangForMs);
+    LogEvent("answer");
+}
+
+TTarget& CurrentTarget(const std::string& option) {
+    if (Options.Windows.empty())
+        throw std::runtime_error(option + " needs a --window before it");
+    TWindowSpec& spec = *Options.Windows.back();
+    return spec.Documents.empty() ? spec.Self : *spec.Documents.back();
+}
+
+TWindowSpec& CurrentWindow(const std::string& option) {
+    if (Options.Windows.empty())
+        throw std::runtime_error(option + " needs a --window before it");
+    return *Options.Windows.back();
+}
+
+void ParseOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                throw std::runtime_error(option + " wants a value");
+            return argv[++i];
+        };
+        if (option == "--handles") {
+            Options.HandlesFile = value();
+        } else if (option == "--events") {
+            Options.EventsFile = value();
+        } else if (option == "--hang-after") {
+            Options.HangAfterMs = Milliseconds(value(), "--hang-after");
+        } else if (option == "--hang-for") {
+            Options.HangForMs = Milliseconds(value(), "--hang-for");
+        } else if (option == "--window") {
+            auto spec = std::make_unique<TWindowSpec>();
+            spec->Kind = value();
+            static const std::map<std::string, std::string> classes = {
+                {"ie", "IEFrame"},
+                {"cabinet", "CabinetWClass"},
+                {"opera", "BLDOPERA"},
+                {"netscape", "AfxFrameOrView42"},
+                {"plain", "FakePlainWindow"}};
+            auto cls = classes.find(spec->Kind);
+            if (cls == classes.end())
+                throw std::runtime_error("unknown window kind '" + spec->Kind + "'");
+            spec->Class = cls->second;
+            Options.Windows.push_back(std::move(spec));
+        } else if (option == "--class") {
+            CurrentWindow(option).Class = value();
+        } else if (option == "--rect") {
+            std::vector<std::string> parts = Split(value(), ',');
+            if (parts.size() != 4)
+                throw std::runtime_error("--rect wants X,Y,W,H");
+            int v[4];
+            for (int k = 0; k < 4; ++k)
+                v[k] = std::atoi(parts[k].c_str());
+            CurrentWindow(option).Rect = {v[0], v[1], v[0] + v[2], v[1] + v[3]};
+        } else if (option == "--hidden") {
+            CurrentWindow(option).Hidden = true;
+        } else if (option == "--owner") {
+            CurrentWindow(option).Owner = std::atoi(value().c_str());
+        } else if (option == "--foreground") {
+            CurrentWindow(option).Foreground = true;
+        } else if (option == "--no-mdi") {
+            CurrentWindow(option).Mdi = false;
+        } else if (option == "--ignore-close") {
+            CurrentWindow(option).Self.IgnoreClose = true;
+        } else if (option == "--document") {
+            TWindowSpec& spec = CurrentWindow(option);
+            if (spec.Kind != "opera")
+                throw std::runtime_error("--document belongs to an opera window");
+            spec.Documents.push_back(std::make_unique<TTarget>());
+        } else if (option == "--title") {
+            CurrentTarget(option).Titles.push_back(value());
+        } else if (option == "--url") {
+            CurrentTarget(option).Urls.push_back(value());
+        } else if (option == "--period") {
+            CurrentTarget(option).PeriodMs = Milliseconds(value(), "--period");
+        } else if (option == "--ttl") {
+            CurrentTarget(option).TtlMs = Milliseconds(value(), "--ttl");
+        } else if (option == "--bar") {
+            std::string mode = value();
+            TTarget& target = CurrentTarget(option);
+            if (mode == "visible")
+                target.Bar = TBar::Visible;
+            else if (mode == "hidden")
+                target.Bar = TBar::Hidden;
+            else if (mode == "none")
+                target.Bar = TBar::None;
+            else
+                throw std::runtime_error("--bar wants visible, hidden or none");
+        } else if (option == "--edit-path") {
+            TTarget& target = CurrentTarget(option);
+            target.EditPath = Split(value(), '/');
+            target.EditPathGiven = true;
+        } else {
+            throw std::runtime_error("unknown option '" + option + "'");
+        }
+    }
+    for (auto& spec : Options.Windows) {
+        if (!spec->Self.EditPathGiven)
+            spec->Self.EditPath = DefaultEditPath(spec->Kind, false);
+        for (auto& document : spec->Documents)
+            if (!document->EditPathGiven)
+                document->EditPath = DefaultEditPath(spec->Kind, true);
+    }
+}
+
+int Run(int argc, char** argv) {
+    ParseOptions(argc, argv);
+    for (auto& spec : Options.Windows)
+        CreateWindowOf(*spec);
+    for (auto& spec : Options.Windows)
+        if (spec->Foreground && spec->Self.Wnd)
+            SetForegroundWindow(spec->Self.Wnd);
+    WriteHandles();
+    if (Options.HangAfterMs)
+        SetTimer(nullptr, 0, Options.HangAfterMs, HangTimer);
+    if (LiveTopLevel > 0) {
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    LogEvent("exit");
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    Instance = instance;
+    try {
+        return Run(__argc, __argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fakebrowser: %s\n", e.what());
+        return 2;
+    }
+}
