@@ -1,0 +1,182 @@
+// The monitor tick in its steady state: 1,000 top-level windows, 50 of them tracked browser
+// windows, nothing changing, Close It and Allow It lists of 1,000 entries each.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "alloc_counter.h"
+#include "browser/browser_text.h"
+#include "monitor/program.h"
+#include "sim/fake_clock.h"
+#include "sim/mem_registry.h"
+#include "sim/sim_desktop.h"
+#include "support/paths.h"
+
+namespace vellomar {
+namespace {
+
+struct NullTray : TTrayIcon {
+    void SetPicture(int) override {}
+    void SetActive(bool) override {}
+    void SetHint(const std::string&) override {}
+};
+struct NullMutex : TMarkerMutex {
+    void Create(const std::string&) override {}
+    void Close() override {}
+};
+struct NoVersion : TVersionReader {
+    std::optional<TVersionResource> Read(const std::string&) override {
+        return TVersionResource{"1.0.0.1", "Vellomar", {}};
+    }
+};
+struct NoDialog : TFormWinDescr {
+    TModalResult ShowModal() override { return TModalResult::Cancel; }
+};
+
+constexpr int kTopLevel = 1000;
+constexpr int kBrowsers = 50;
+constexpr int kListEntries = 1000;
+
+// The desktop and a started program, ticked until every window is judged and settled.
+struct SteadyState {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vellomar-bench-monitor";
+    sim::TSimDesktop desktop;
+    sim::TMemRegistry registry;
+    sim::TFakeClock clock;
+    NoVersion version;
+    NullTray tray;
+    NullMutex mutex;
+    NoDialog dialog;
+    TPlatform platform{desktop, registry, clock,  version,
+                       tray,    mutex,    dialog, (dir / "vellomar.exe").string(),
+                       nullptr};
+    std::unique_ptr<TProgram> program;
+    std::vector<HWnd> browsers;
+
+    SteadyState() {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        registry.CreateKey(TRegRoot::LocalMachine, "SOFTWARE\\Quarnel\\Vellomar");
+        desktop.AddProcess(100, "IEXPLORE.EXE");
+        desktop.AddProcess(200, "explorer.exe");
+        desktop.SetScreenWidth(1024);
+        for (int i = 0; i < kTopLevel; ++i) {
+            if (i % (kTopLevel / kBrowsers) == 0) {
+                std::string n = std::to_string(i);
+                HWnd frame = desktop.AddTopLevel(100, "IEFrame",
+                                                 "Page " + n + " - Microsoft Internet Explorer");
+                HWnd w = desktop.AddChild(frame, "WorkerW");
+                w = desktop.AddChild(w, "ReBarWindow32");
+                w = desktop.AddChild(w, "ComboBoxEx32");
+                w = desktop.AddChild(w, "ComboBox");
+                desktop.AddChild(w, "Edit", "http://site" + n + ".example/index.html");
+                browsers.push_back(frame);
+            } else {
+                desktop.AddTopLevel(200, "Shell_TrayWnd" + std::to_string(i % 7), "other");
+            }
+        }
+        program = std::make_unique<TProgram>(platform);
+        for (int i = 0; i < kListEntries; ++i) {
+            std::string n = std::to_string(i);
+            program->FormCloseIt.List().AddDescr("", "Closed page " + n,
+                                                 "http://ads" + n + ".example/*", "", 0, 0, 0);
+            program->FormAllowIt.List().AddDescr("", "Allowed page " + n,
+                                                 "http://ok" + n + ".example/", "", 0, 0, 0);
+        }
+        program->FormCloseIt.List().Modified = false;
+        program->FormAllowIt.List().Modified = false;
+        program->Tick();  // first tick: the windows present now are never judged
+        // Add the browsers again as windows seen after the first tick, so that they are judged.
+        for (HWnd& frame : browsers) {
+            desktop.RemoveWindow(frame);
+        }
+        program->Tick();
+        browsers.clear();
+        for (int i = 0; i < kBrowsers; ++i) {
+            std::string n = std::to_string(i);
+            HWnd frame =
+                desktop.AddTopLevel(100, "IEFrame", "Page " + n + " - Microsoft Internet Explorer");
+            HWnd w = desktop.AddChild(frame, "WorkerW");
+            w = desktop.AddChild(w, "ReBarWindow32");
+            w = desktop.AddChild(w, "ComboBoxEx32");
+            w = desktop.AddChild(w, "ComboBox");
+            desktop.AddChild(w, "Edit", "http://site" + n + ".example/index.html");
+            browsers.push_back(frame);
+        }
+        for (int i = 0; i < 40; ++i) {
+            clock.AdvanceSeconds(0.1);
+            program->Tick();
+        }
+        if (program->BrowserRegistry.Count() != kBrowsers)
+            std::abort();
+    }
+    ~SteadyState() {
+        program.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void Report(benchmark::State& state, sim::TSimDesktop& desktop, uint64_t allocations) {
+    double iterations = static_cast<double>(state.iterations());
+    state.counters["desktop_calls"] = static_cast<double>(desktop.Calls().Total()) / iterations;
+    state.counters["allocs"] = static_cast<double>(allocations) / iterations;
+    state.counters["per_window"] = benchmark::Counter(
+        iterations * kBrowsers, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Tick(benchmark::State& state) {
+    SteadyState s;
+    s.desktop.ResetCalls();
+    uint64_t before = bench::AllocationCount();
+    for (auto _ : state)
+        s.program->Tick();
+    Report(state, s.desktop, bench::AllocationCount() - before);
+}
+BENCHMARK(BM_Tick);
+
+// The desktop calls a tick cannot avoid: one walk of the top-level windows and one title read
+// per tracked window.
+void BM_TickFloorDesktop(benchmark::State& state) {
+    SteadyState s;
+    std::string title, scratch;
+    s.desktop.ResetCalls();
+    uint64_t before = bench::AllocationCount();
+    for (auto _ : state) {
+        for (HWnd w = s.desktop.FindChild(0, 0, nullptr); w != 0;
+             w = s.desktop.FindChild(0, w, nullptr))
+            benchmark::DoNotOptimize(w);
+        for (HWnd b : s.browsers)
+            ReadTitleInto(s.desktop, b, title, scratch);
+    }
+    Report(state, s.desktop, bench::AllocationCount() - before);
+}
+BENCHMARK(BM_TickFloorDesktop);
+
+// The list look-ups the verdict makes for an unlisted window: two in each list.
+void BM_TickFloorLookups(benchmark::State& state) {
+    SteadyState s;
+    const TWinDescrList& allow = s.program->FormAllowIt.List();
+    const TWinDescrList& close = s.program->FormCloseIt.List();
+    std::vector<std::pair<std::string, std::string>> windows;
+    for (int i = 0; i < s.program->BrowserRegistry.Count(); ++i)
+        windows.emplace_back(s.program->BrowserRegistry.Items(i).Title,
+                             s.program->BrowserRegistry.Items(i).URL);
+    s.desktop.ResetCalls();
+    uint64_t before = bench::AllocationCount();
+    for (auto _ : state) {
+        for (const auto& [title, url] : windows) {
+            benchmark::DoNotOptimize(allow.FindExact(title, url));
+            benchmark::DoNotOptimize(allow.FindMatch(title, url));
+            benchmark::DoNotOptimize(close.FindExact(title, url));
+            benchmark::DoNotOptimize(close.FindMatch(title, url));
+            benchmark::DoNotOptimize(close.FindExact(title, url));
+        }
+    }
+    Report(state, s.desktop, bench::AllocationCount() - before);
+}
+BENCHMARK(BM_TickFloorLookups);
+
+}  // namespace
+}  // namespace vellomar
