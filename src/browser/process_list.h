@@ -34,9 +34,13 @@ private:
     bool Lookup(uint32_t processId, std::string& exeName) const;
 
     TDesktop& desktop_;
-    // ids_[i] is the process id that entries_[i] begins with; look-ups compare these, which
-    // is the same as comparing the entries' first 8 characters with the formatted key.
-    std::vector<uint32_t> ids_;
+    // Beside each entry: the process id it begins with (comparing ids is comparing the
+    // entries' first 8 characters with the formatted key) and where its file name starts.
+    struct TKey {
+        uint32_t ProcessId;
+        uint32_t NameStart;
+    };
+    std::vector<TKey> keys_;
     std::vector<std::string> entries_;
     std::vector<TProcessEntry> snapshot_;  // reused between refreshes
 };
