@@ -1,6 +1,7 @@
 // The list file: a 4-byte version (1), a 4-byte signed count, then per record a signed 16-bit
 // length and that many bytes of record text. Little-endian, no padding, no end marker.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,9 +55,10 @@ std::string ErrnoText(int error) {
 // each rather than a library call each.
 class TChunkReader {
 public:
-    explicit TChunkReader(std::FILE* file) : file_(file), buffer_(kChunk) {}
+    explicit TChunkReader(std::FILE* file) : file_(file) {}
 
-    // Fills dest completely, or returns false at the end of the data. Throws on a read error.
+    // Fills dest completely, or returns false at the end of the data (or at a read error,
+    // which Failed tells apart).
     bool Read(char* dest, size_t size) {
         while (size > 0) {
             if (pos_ == end_ && !Refill())
@@ -70,6 +72,17 @@ public:
         return true;
     }
 
+    // Sets text to the next size bytes; straight from the buffer when they are all there.
+    bool ReadText(std::string& text, size_t size) {
+        if (end_ - pos_ >= size) {
+            text.assign(buffer_.data() + pos_, size);
+            pos_ += size;
+            return true;
+        }
+        text.resize(size);
+        return Read(text.data(), size);
+    }
+
     bool Failed() const { return std::ferror(file_) != 0; }
 
 private:
@@ -80,7 +93,7 @@ private:
     }
 
     std::FILE* file_;
-    std::vector<char> buffer_;
+    std::array<char, kChunk> buffer_;
     size_t pos_ = 0;
     size_t end_ = 0;
 };
@@ -123,6 +136,8 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
     TFileHandle file(std::fopen(temp.c_str(), "wb"));
     if (!file.get())
         throw std::runtime_error(Format("Cannot create file \"%s\". %s", {path, ErrnoText(errno)}));
+    // We hand over whole chunks; a second buffer would only copy them once more.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
     auto fail = [&](int error) {
         std::string text = Format("Cannot write file \"%s\". %s", {path, ErrnoText(error)});
@@ -183,6 +198,7 @@ void TWinDescrList::LoadRecords(const std::string& fileName) {
     }
 
     const size_t before = items_.size();
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);  // the reader has its own buffer
     TChunkReader reader(file.get());
     unsigned char header[8];
     if (reader.Read(reinterpret_cast<char*>(header), sizeof header)) {
@@ -195,11 +211,8 @@ void TWinDescrList::LoadRecords(const std::string& fileName) {
                 break;
             int16_t size = static_cast<int16_t>(length[0] | length[1] << 8);
             std::string text;
-            if (size > 0) {
-                text.resize(static_cast<size_t>(size));
-                if (!reader.Read(text.data(), text.size()))
-                    break;  // a record cut off by the end of the file is not a record
-            }
+            if (size > 0 && !reader.ReadText(text, static_cast<size_t>(size)))
+                break;  // a record cut off by the end of the file is not a record
             items_.push_back(std::move(text));
         }
     }
