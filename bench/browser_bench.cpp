@@ -6,6 +6,7 @@
 #include <string>
 
 #include "alloc_counter.h"
+#include "browser/browser_text.h"
 #include "browser/browsers.h"
 #include "browser/process_list.h"
 #include "sim/fake_clock.h"
@@ -102,6 +103,37 @@ BENCHMARK(BM_ScanSteadyState)
     ->Args({1000, 50})
     ->Args({1024, 1024})
     ->Unit(benchmark::kMicrosecond);
+
+// What the monitor tick reads of each tracked window when nothing changes: the title (cut and
+// trimmed) and, on a change, the address, into the record's own strings.
+void BM_ReadTitleAndURL(benchmark::State& state) {
+    Desktop d(1000, 50);
+    d.browsers.ScanBrowserWindows(0);
+    const std::string caption =
+        "A rather long page title of a news site - Microsoft Internet Explorer";
+    for (int32_t i = 0; i < d.browsers.Count(); ++i)
+        d.desktop.SetText(d.browsers.Items(i).Wnd, caption);
+    std::string scratch;
+    auto readAll = [&] {
+        for (int32_t i = 0; i < d.browsers.Count(); ++i) {
+            TBrowserData& data = d.browsers.Items(i);
+            ReadTitleInto(d.desktop, data.Wnd, data.Title, scratch);
+            ReadURLInto(d.desktop, data.EditWnd, data.URL, scratch);
+        }
+    };
+    readAll();  // the records' strings get their room
+    uint64_t allocationsBefore = bench::AllocationCount();
+    for (auto _ : state) {
+        readAll();
+        benchmark::ClobberMemory();
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["allocs"] =
+        static_cast<double>(bench::AllocationCount() - allocationsBefore) / rounds;
+    state.counters["per_window"] = benchmark::Counter(
+        rounds * d.browsers.Count(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadTitleAndURL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vellomar

@@ -190,6 +190,10 @@ void TSimDesktop::SetTextRead(HWnd wnd, TTextRead mode) {
     Get(wnd).Read = mode;
 }
 
+void TSimDesktop::SetOwner(HWnd wnd, HWnd owner) {
+    Get(wnd).Owner = owner;
+}
+
 void TSimDesktop::SetForeground(HWnd wnd) {
     if (wnd != 0)
         Get(wnd);

@@ -73,6 +73,8 @@ public:
     // A rectangle that cannot be read (the read fails).
     void SetRectUnreadable(HWnd wnd);
     void SetTextRead(HWnd wnd, TTextRead mode);
+    // Any window, even one that makes a circle of owners: the code under test must not hang.
+    void SetOwner(HWnd wnd, HWnd owner);
     void SetForeground(HWnd wnd);
     void SetScreenWidth(int32_t width) { screenWidth_ = width; }
     void SetKeyDown(int virtualKey, bool down);

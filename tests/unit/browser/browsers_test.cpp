@@ -325,6 +325,18 @@ TEST_F(ActiveTest, ADialogOwnedByABrowserMakesThatBrowserActive) {
     EXPECT_EQ(browsers.ActiveWnd(), ie);
 }
 
+TEST_F(ActiveTest, ACircleOfOwnersEndsTheClimbInsteadOfHanging) {
+    HWnd a = desktop.AddTopLevel(kShellPid, "A");
+    HWnd b = desktop.AddTopLevel(kShellPid, "B");
+    desktop.SetOwner(a, b);
+    desktop.SetOwner(b, a);
+    desktop.SetForeground(a);
+    HWnd top = GetTopForegroundWnd(desktop);
+    EXPECT_TRUE(top == a || top == b);
+    browsers.ScanBrowserWindows(1);
+    EXPECT_EQ(browsers.ActiveWnd(), 0u);
+}
+
 TEST_F(ActiveTest, WhenTheActiveBrowserClosesItsKindStaysForTheNextUntrackedFrame) {
     HWnd ie = AddExplorer();
     desktop.SetForeground(ie);
