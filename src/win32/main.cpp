@@ -1,66 +1,73 @@
-// The program: start the units in their order, then (for now) end.
+// The program: the platform's parts, then the program's object graph in its start-up order.
+// For now it ends once started.
 #include <windows.h>
 
 #include <exception>
+#include <memory>
 
-#include "monitor/system_info.h"
-#include "support/log_file.h"
-#include "support/paths.h"
-#include "support/reg_proc.h"
-#include "support/version_stamp.h"
+#include "monitor/program.h"
+#include "win32/desktop_win32.h"
 #include "win32/registry_win32.h"
 #include "win32/system_win32.h"
+#include "win32/tray_win32.h"
 #include "win32/version_win32.h"
+#include "win32/win_descr_dialog.h"
 
 namespace vellomar::win32 {
 namespace {
 
-std::string StartProgramPath() {
-    ProgramPath = ModuleFileName();
-    return ProgramPath;
+constexpr UINT kTrayMessage = WM_APP + 1;
+const char kMainClass[] = "TFormBrantor";
+
+void ShowErrorBox(const std::string& text) {
+    MessageBoxA(nullptr, text.c_str(), "Vellomar", MB_OK | MB_ICONERROR);
 }
 
-// Owns the program's singletons for the length of the run and points the globals at them.
-class TApp {
-public:
-    TApp() : log_(LogFileNameFor(StartProgramPath()), false, clock_), shared_(registry_) {
-        log_.DateSeparator = LocaleDateSeparator();
-        log_.TimeSeparator = LocaleTimeSeparator();
-        AppLog = &log_;
-        log_.WriteStartBanner();
-        SharedRegistry = &shared_;
+// The hidden main window: no taskbar button, no place in the task switcher.
+HWND CreateMainWindow(HINSTANCE instance) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = instance;
+    wc.lpszClassName = kMainClass;
+    RegisterClassExA(&wc);
+    return CreateWindowExA(WS_EX_TOOLWINDOW, kMainClass, "FormBrantor", WS_POPUP, 0, 0, 0, 0,
+                           nullptr, nullptr, instance, nullptr);
+}
 
-        ReadVersionStamp(versionReader_, ProgramPath);
-        LogVersionStamp(ProgramPath);
-        log_.LevelMask = LogLevelAll;
-        LogSystemInfo();
-    }
-    ~TApp() {
-        SharedRegistry = nullptr;
-        AppLog = nullptr;
-    }
-    TApp(const TApp&) = delete;
-    TApp& operator=(const TApp&) = delete;
-
-    int Run() { return 0; }
-
-private:
-    TWin32Clock clock_;
-    TLogFile log_;
-    TWin32Registry registry_;
-    TSharedRegistry shared_;
-    TWin32VersionReader versionReader_;
-};
+int Run(HINSTANCE instance) {
+    HWND mainWnd = CreateMainWindow(instance);
+    TWin32Desktop desktop;
+    TWin32Registry registry;
+    TWin32Clock clock;
+    TWin32VersionReader versionReader;
+    TWin32TrayIcon tray(instance, mainWnd, kTrayMessage);
+    TWin32Mutex mutex;
+    TWin32FormWinDescr dialog(instance);
+    TPlatform platform{desktop,
+                       registry,
+                       clock,
+                       versionReader,
+                       tray,
+                       mutex,
+                       dialog,
+                       ModuleFileName(),
+                       ShowErrorBox,
+                       LocaleDateSeparator(),
+                       LocaleTimeSeparator()};
+    { TProgram program(platform); }
+    DestroyWindow(mainWnd);
+    return 0;
+}
 
 }  // namespace
 }  // namespace vellomar::win32
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     try {
-        vellomar::win32::TApp app;
-        return app.Run();
+        return vellomar::win32::Run(instance);
     } catch (const std::exception& e) {
-        MessageBoxA(nullptr, e.what(), "Vellomar", MB_OK | MB_ICONERROR);
+        vellomar::win32::ShowErrorBox(e.what());
         return 1;
     }
 }

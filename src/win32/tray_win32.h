@@ -1,0 +1,48 @@
+#pragma once
+// The notification-area icon: shown while active and once it has a picture, re-added when
+// Explorer restarts.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "monitor/tray_icon.h"
+
+namespace vellomar::win32 {
+
+class TWin32TrayIcon : public TTrayIcon {
+public:
+    // Mouse events arrive at owner as callbackMessage, with the mouse message in lParam.
+    TWin32TrayIcon(HINSTANCE instance, HWND owner, UINT callbackMessage);
+    ~TWin32TrayIcon() override;
+    TWin32TrayIcon(const TWin32TrayIcon&) = delete;
+    TWin32TrayIcon& operator=(const TWin32TrayIcon&) = delete;
+
+    void SetPicture(int index) override;
+    void SetActive(bool active) override;
+    void SetHint(const std::string& hint) override;
+    // After "TaskbarCreated": the new notification area knows nothing of us.
+    void Readd();
+    bool Shown() const { return shown_; }
+
+private:
+    void Update();
+
+    HINSTANCE instance_;
+    NOTIFYICONDATAA data_{};
+    bool active_ = false;
+    bool shown_ = false;
+};
+
+// The named mutex that marks a running copy; never tested, only held.
+class TWin32Mutex : public TMarkerMutex {
+public:
+    ~TWin32Mutex() override { Close(); }
+    void Create(const std::string& name) override;
+    void Close() override;
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+}  // namespace vellomar::win32
