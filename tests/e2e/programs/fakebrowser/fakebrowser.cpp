@@ -14,7 +14,9 @@
 //   --events FILE     append one line per event: "close <h>" (WM_CLOSE arrived), "destroy <h>",
 //                     "exit" (the last top-level window is gone and the program ends).
 //   --hang-after MS   stop answering messages MS milliseconds after start ...
-//   --hang-for MS     ... for this long (default 600000), then answer again.
+//   --hang-when FILE  ... or as soon as FILE exists (looked for every 50 ms) ...
+//   --hang-for MS     ... for this long (default 600000), then answer again. The events
+//                     file gets "hang" when the hang begins and "answer" when it ends.
 //
 // --window KIND starts a top-level window; KIND is ie, cabinet, opera, netscape or plain.
 // Window options (for the last --window):
@@ -58,6 +60,7 @@ namespace {
 constexpr UINT_PTR kTimerPeriod = 1;
 constexpr UINT_PTR kTimerTtl = 2;
 constexpr int kBarHeight = 28;
+constexpr UINT kHangPollMs = 50;
 
 enum class TBar { Visible, Hidden, None };
 
@@ -95,6 +98,7 @@ struct TOptions {
     std::string EventsFile;
     UINT HangAfterMs = 0;
     UINT HangForMs = 600000;
+    std::string HangWhenFile;
     std::vector<std::unique_ptr<TWindowSpec>> Windows;
 };
 
@@ -383,11 +387,22 @@ void WriteHandles() {
         throw std::runtime_error("cannot rename " + temporary);
 }
 
-void CALLBACK HangTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
+void Hang() {
     LogEvent("hang");
     Sleep(Options.HangForMs);
     LogEvent("answer");
+}
+
+void CALLBACK HangTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    Hang();
+}
+
+void CALLBACK HangWhenTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    if (GetFileAttributesA(Options.HangWhenFile.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    KillTimer(nullptr, id);
+    Hang();
 }
 
 TTarget& CurrentTarget(const std::string& option) {
@@ -417,6 +432,8 @@ void ParseOptions(int argc, char** argv) {
             Options.EventsFile = value();
         } else if (option == "--hang-after") {
             Options.HangAfterMs = Milliseconds(value(), "--hang-after");
+        } else if (option == "--hang-when") {
+            Options.HangWhenFile = value();
         } else if (option == "--hang-for") {
             Options.HangForMs = Milliseconds(value(), "--hang-for");
         } else if (option == "--window") {
@@ -504,6 +521,8 @@ int Run(int argc, char** argv) {
     WriteHandles();
     if (Options.HangAfterMs)
         SetTimer(nullptr, 0, Options.HangAfterMs, HangTimer);
+    if (!Options.HangWhenFile.empty())
+        SetTimer(nullptr, 0, kHangPollMs, HangWhenTimer);
     if (LiveTopLevel > 0) {
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
