@@ -166,13 +166,15 @@ TEST(Monitor, TrayPictures) {
 TEST(Monitor, AWindowClosedQuicklyIsLearned) {
     struct Case {
         double openSeconds;
+        bool keysDown;
         bool learned;
-    } cases[] = {{1.9, true}, {3.0, false}, {4.0, false}};
+    } cases[] = {{1.9, false, true}, {3.0, false, false}, {4.0, false, false}, {1.0, true, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.openSeconds);
+        SCOPED_TRACE(testing::Message() << c.openSeconds << " keys down " << c.keysDown);
         World w;
         w.Start();
         w.Tick();
+        w.desktop.SetKeyDown(kVkControl, c.keysDown);
         w.program->FormAllowIt.FrameWinDescr.AddRecord("Quick", "http://q/", 0);
         HWnd wnd = w.OpenExplorer("Quick", "http://q/");
         w.Tick();  // seen at this tick's time
@@ -183,15 +185,16 @@ TEST(Monitor, AWindowClosedQuicklyIsLearned) {
                   c.learned ? "Quick|http://q/|1;" : "");
         // The exact Allow It entry gives way to the new Close It entry.
         EXPECT_EQ(w.program->FormAllowIt.List().Count(), c.learned ? 0 : 1);
+        const std::string tail = "BrowserWnd Wnd[" + H(wnd) + "] Title[Quick] URL[http://q/]";
+        auto lines = w.EventLines();
+        EXPECT_EQ(lines.back(),
+                  (c.learned ? "!!-->>CloseBrwsWind " : "!!-->>CloseBrwsWindStart ") + tail);
         if (c.learned) {
             EXPECT_EQ(w.tray.Picture(), kPictureLearned);
             w.Tick(4);
             EXPECT_EQ(w.tray.Picture(), kPictureLearned);
             w.Tick();
             EXPECT_EQ(w.tray.Picture(), kPictureWatching);
-            auto lines = w.EventLines();
-            EXPECT_EQ(lines.back(), "!!-->>CloseBrwsWind BrowserWnd Wnd[" + H(wnd) +
-                                        "] Title[Quick] URL[http://q/]");
         }
     }
 }
@@ -268,6 +271,25 @@ TEST(Monitor, AFailedSaveIsReportedOnceAndRetried) {
     w.Tick(20);
     EXPECT_TRUE(std::filesystem::exists(w.dir.File("closeit.pps")));
     EXPECT_FALSE(w.program->FormCloseIt.List().Modified);
+}
+
+TEST(ErrorReport, OneBoxAtATimeAndNoRepeatWithinAMinute) {
+    sim::TFakeClock clock;
+    std::vector<std::string> shown;
+    TErrorReport* self = nullptr;
+    TErrorReport report(clock, [&](const std::string& text) {
+        shown.push_back(text);
+        self->Report("raised while the box is open");  // ticks go on inside a message box
+    });
+    self = &report;
+    report.Report("disk full");
+    report.Report("disk full");
+    clock.AdvanceSeconds(30);
+    report.Report("disk full");
+    report.Report("another fault");
+    clock.AdvanceSeconds(61);
+    report.Report("another fault");
+    EXPECT_EQ(shown, (std::vector<std::string>{"disk full", "another fault", "another fault"}));
 }
 
 TEST(Monitor, TrayDoubleClick) {
