@@ -128,23 +128,38 @@ std::string LoggedListPath(const std::string& fileName) {
     return ExtractFilePath(program) + fileName;
 }
 
+// Removes a temporary file that did not make it into place, whatever went wrong.
+class TTempFile {
+public:
+    explicit TTempFile(std::string name) : name_(std::move(name)) {}
+    ~TTempFile() {
+        std::error_code ignored;
+        if (!placed_)
+            std::filesystem::remove(name_, ignored);
+    }
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+    void Placed() { placed_ = true; }
+
+private:
+    std::string name_;
+    bool placed_ = false;
+};
+
 // Writes the whole file beside path and puts it in place only once it is complete, so a
 // failure at any point leaves the previous file as it was.
 void WriteListFile(const std::string& path, const std::vector<std::string>& records) {
-    std::string temp = path + ".tmp";
-    std::error_code ignored;
-    TFileHandle file(std::fopen(temp.c_str(), "wb"));
-    if (!file.get())
+    const std::string tempName = path + ".tmp";
+    std::FILE* opened = std::fopen(tempName.c_str(), "wb");
+    if (!opened)
         throw std::runtime_error(Format("Cannot create file \"%s\". %s", {path, ErrnoText(errno)}));
+    // Declared before the handle, so the file is closed before it is removed.
+    TTempFile temp(tempName);
+    TFileHandle file(opened);
     // We hand over whole chunks; a second buffer would only copy them once more.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
-
-    auto fail = [&](int error) {
-        std::string text = Format("Cannot write file \"%s\". %s", {path, ErrnoText(error)});
-        if (file.get())
-            file.Close();
-        std::filesystem::remove(temp, ignored);
-        throw std::runtime_error(text);
+    auto fail = [&path](int error) {
+        throw std::runtime_error(Format("Cannot write file \"%s\". %s", {path, ErrnoText(error)}));
     };
 
     std::string buffer;
@@ -171,17 +186,14 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
             flush();
     }
     flush();
-    if (std::fflush(file.get()) != 0)
-        fail(errno);
     if (!file.Close())
         fail(errno);
 
     std::error_code error;
-    std::filesystem::rename(temp, path, error);
-    if (error) {
-        std::filesystem::remove(temp, ignored);
+    std::filesystem::rename(tempName, path, error);
+    if (error)
         throw std::runtime_error(Format("Cannot create file \"%s\". %s", {path, error.message()}));
-    }
+    temp.Placed();
 }
 
 }  // namespace

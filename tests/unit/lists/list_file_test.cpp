@@ -233,6 +233,7 @@ TEST_F(ListFile, AFailedSaveLeavesTheOldFileWholeAndTriesAgainNextTime) {
     EXPECT_EQ(ReadFileBytes(Path()), oldBytes);
     // The log line comes before the file is touched.
     EXPECT_NE(Log().find("Save 2 Records To "), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(temp)) << "what the save did not create, it leaves alone";
     fs::remove(temp);
 
     // The complete new file cannot take the old one's place: a folder stands there now.
