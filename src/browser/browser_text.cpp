@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/ascii.h"
+
 namespace vellomar {
 
 namespace {
@@ -10,26 +12,10 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// text equals upper (all upper-case) ignoring the case of text's ASCII letters.
-bool EqualsUpper(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (UpperAscii(text[i]) != upper[i])
-            return false;
-    }
-    return true;
-}
-
 // lower (all lower-case) occurs in text, ignoring the case of text's ASCII letters.
 bool ContainsLower(std::string_view text, std::string_view lower) {
-    auto it = std::search(text.begin(), text.end(), lower.begin(), lower.end(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+    auto it = std::search(text.begin(), text.end(), lower.begin(), lower.end(),
+                          [](char a, char b) { return LowerAscii(a) == b; });
     return it != text.end();
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "browser/browser_text.h"
+#include "support/ascii.h"
 #include "support/log_file.h"
 #include "support/text_format.h"
 
@@ -23,24 +24,6 @@ constexpr int32_t kPopupMaxWidth = 250;
 constexpr int32_t kMaxSiblingWalk = 65536;
 // Likewise for a chain of parents and owners.
 constexpr int32_t kMaxParentClimb = 1024;
-
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualsUpper(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (UpperAscii(text[i]) != upper[i])
-            return false;
-    }
-    return true;
-}
-
-bool StartsUpper(std::string_view text, std::string_view upper) {
-    return text.size() >= upper.size() && EqualsUpper(text.substr(0, upper.size()), upper);
-}
 
 }  // namespace
 

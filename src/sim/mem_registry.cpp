@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "support/ascii.h"
+
 namespace vellomar::sim {
 
 class TMemKey : public TRegistryKey {
@@ -39,8 +41,7 @@ private:
 std::string TMemRegistry::Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = LowerAscii(c);
     return out;
 }
 
