@@ -15,8 +15,9 @@
 //                     "exit" (the last top-level window is gone and the program ends).
 //   --hang-after MS   stop answering messages MS milliseconds after start ...
 //   --hang-when FILE  ... or as soon as FILE exists (looked for every 50 ms) ...
-//   --hang-for MS     ... for this long (default 600000), then answer again. The events
-//                     file gets "hang" when the hang begins and "answer" when it ends.
+//   --hang-for MS     ... for this long (default 600000), then answer again ...
+//   --answer-when FILE  ... or as soon as FILE exists. The events file gets "hang" when the
+//                     hang begins and "answer" when it ends.
 //
 // --window KIND starts a top-level window; KIND is ie, cabinet, opera, netscape or plain.
 // Window options (for the last --window):
@@ -99,6 +100,7 @@ struct TOptions {
     UINT HangAfterMs = 0;
     UINT HangForMs = 600000;
     std::string HangWhenFile;
+    std::string AnswerWhenFile;
     std::vector<std::unique_ptr<TWindowSpec>> Windows;
 };
 
@@ -387,9 +389,17 @@ void WriteHandles() {
         throw std::runtime_error("cannot rename " + temporary);
 }
 
+bool FileExists(const std::string& name) {
+    return !name.empty() && GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Answers nothing: the thread that owns every window of ours sleeps instead of taking
+// messages.
 void Hang() {
     LogEvent("hang");
-    Sleep(Options.HangForMs);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < Options.HangForMs && !FileExists(Options.AnswerWhenFile))
+        Sleep(kHangPollMs);
     LogEvent("answer");
 }
 
@@ -399,7 +409,7 @@ void CALLBACK HangTimer(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 void CALLBACK HangWhenTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    if (GetFileAttributesA(Options.HangWhenFile.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!FileExists(Options.HangWhenFile))
         return;
     KillTimer(nullptr, id);
     Hang();
@@ -434,6 +444,8 @@ void ParseOptions(int argc, char** argv) {
             Options.HangAfterMs = Milliseconds(value(), "--hang-after");
         } else if (option == "--hang-when") {
             Options.HangWhenFile = value();
+        } else if (option == "--answer-when") {
+            Options.AnswerWhenFile = value();
         } else if (option == "--hang-for") {
             Options.HangForMs = Milliseconds(value(), "--hang-for");
         } else if (option == "--window") {

@@ -2,14 +2,16 @@
 // real desktop adapter, a process list and a registry, scans as the monitor tick does, reads
 // each tracked window's title and address, and writes everything to a file.
 //
-//   probe --out FILE [--log FILE] [--scans N] [--interval MS] [--stop-at-count N]
-//         [--snapshot] [--inspect H]... [--close H]... [--keys]
+//   probe --out FILE [--log FILE] [--scans N] [--interval MS] [--until-gone H]...
+//         [--default TEXT] [--snapshot] [--inspect H]... [--close H]... [--keys]
 //
 //   --out FILE      where the report goes (written whole, then renamed into place)
 //   --log FILE      the log the registry writes its "OpenBrowser" lines to (default probe.LOG)
 //   --scans N       how many scans, with ticks 0..N-1 (default 1)
 //   --interval MS   pause between scans (default 100, the monitor's tick)
-//   --stop-at-count N  end the scans early once a scan after the first leaves N records
+//   --until-gone H  end the scans early once a scan after the first holds no record of H
+//                   (repeatable: of none of them)
+//   --default TEXT  the title and address a record holds before its first read (default '')
 //   --snapshot      report the process list after its first refresh
 //   --inspect H     report what the adapter says about window H (hex)
 //   --close H       post a close request to window H (hex) after the scans
@@ -34,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,11 +58,12 @@ struct TProbeOptions {
     std::string LogFile = "probe.LOG";
     int32_t Scans = 1;
     uint32_t IntervalMs = 100;
-    int32_t StopAtCount = -1;
+    std::string Default;
     bool Snapshot = false;
     bool Keys = false;
     std::vector<HWnd> Inspect;
     std::vector<HWnd> Close;
+    std::vector<HWnd> UntilGone;
 };
 
 using TSteady = std::chrono::steady_clock;
@@ -115,8 +119,10 @@ TProbeOptions ParseOptions(int argc, char** argv) {
             options.Scans = ParseNumber(value());
         else if (option == "--interval")
             options.IntervalMs = static_cast<uint32_t>(ParseNumber(value()));
-        else if (option == "--stop-at-count")
-            options.StopAtCount = ParseNumber(value());
+        else if (option == "--until-gone")
+            options.UntilGone.push_back(ParseHandle(value()));
+        else if (option == "--default")
+            options.Default = value();
         else if (option == "--snapshot")
             options.Snapshot = true;
         else if (option == "--keys")
@@ -166,7 +172,7 @@ public:
             if (tick > 0)
                 Sleep(options_.IntervalMs);
             Scan(tick);
-            if (tick > 0 && browsers_.Count() == options_.StopAtCount)
+            if (tick > 0 && AllGone())
                 break;
         }
         for (HWnd wnd : options_.Inspect)
@@ -188,6 +194,16 @@ private:
         report_ += "\r\n";
     }
 
+    bool AllGone() const {
+        if (options_.UntilGone.empty())
+            return false;
+        for (HWnd wnd : options_.UntilGone) {
+            if (browsers_.IndexOfWnd(wnd) >= 0)
+                return false;
+        }
+        return true;
+    }
+
     void BrowserClosed(int32_t index) {
         const TBrowserData& record = browsers_.Items(index);
         Line("closed\tindex=%d\twnd=%x\tkind=%d",
@@ -206,6 +222,10 @@ private:
               static_cast<int32_t>(browsers_.ActiveKind()), scanUs});
         for (int32_t i = 0; i < browsers_.Count(); ++i) {
             TBrowserData& record = browsers_.Items(i);
+            if (read_.insert(record.Wnd).second) {
+                record.Title = options_.Default;
+                record.URL = options_.Default;
+            }
             bool hidden = record.IsAddressBarHidden();
             bool popupShape = record.HasPopupShape();
             bool looks = record.LooksLikePopup();
@@ -260,6 +280,7 @@ private:
     TProcessList processList_;
     TBrowsers browsers_;
     std::string report_;
+    std::set<HWnd> read_;  // windows whose record was read before
 };
 
 void WriteReport(const std::string& fileName, const std::string& report) {
