@@ -175,7 +175,7 @@ void ShowStep(TTarget& target) {
 }
 
 // Returns true when the message is answered here.
-bool Handle(TTarget& target, HWND wnd, UINT msg, WPARAM wParam, LRESULT& result) {
+bool Handle(TTarget& target, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (msg) {
         case WM_TIMER:
             if (wParam == kTimerPeriod) {
@@ -203,7 +203,7 @@ bool Handle(TTarget& target, HWND wnd, UINT msg, WPARAM wParam, LRESULT& result)
                 PostQuitMessage(0);
             return false;
         case WM_NCDESTROY: {
-            result = CallNext(wnd, msg, wParam, 0);
+            result = CallNext(wnd, msg, wParam, lParam);
             Targets.erase(wnd);
             OriginalProcs.erase(wnd);
             target.Wnd = nullptr;
@@ -218,7 +218,7 @@ LRESULT CALLBACK FakeWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) n
     try {
         auto found = Targets.find(wnd);
         LRESULT result = 0;
-        if (found != Targets.end() && Handle(*found->second, wnd, msg, wParam, result))
+        if (found != Targets.end() && Handle(*found->second, wnd, msg, wParam, lParam, result))
             return result;
         return CallNext(wnd, msg, wParam, lParam);
     } catch (...) {
