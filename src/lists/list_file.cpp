@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -133,9 +132,8 @@ class TTempFile {
 public:
     explicit TTempFile(std::string name) : name_(std::move(name)) {}
     ~TTempFile() {
-        std::error_code ignored;
         if (!placed_)
-            std::filesystem::remove(name_, ignored);
+            std::remove(name_.c_str());
     }
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
@@ -145,6 +143,29 @@ private:
     std::string name_;
     bool placed_ = false;
 };
+
+// Puts the complete file `from` in the place of `to`. The C library's rename reads names in
+// the same code page as fopen. Where the system will not replace an existing file (Windows),
+// the old file steps aside first and comes back if the new one cannot take its place, so a
+// whole list file stands at `to` or beside it at every moment.
+void ReplaceFile(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return;
+    int error = errno;
+    if (error == EEXIST || error == EACCES) {
+        const std::string aside = to + ".old";
+        std::remove(aside.c_str());
+        if (std::rename(to.c_str(), aside.c_str()) == 0) {
+            if (std::rename(from.c_str(), to.c_str()) == 0) {
+                std::remove(aside.c_str());
+                return;
+            }
+            error = errno;
+            std::rename(aside.c_str(), to.c_str());
+        }
+    }
+    throw std::runtime_error(Format("Cannot create file \"%s\". %s", {to, ErrnoText(error)}));
+}
 
 // Writes the whole file beside path and puts it in place only once it is complete, so a
 // failure at any point leaves the previous file as it was.
@@ -189,10 +210,7 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
     if (!file.Close())
         fail(errno);
 
-    std::error_code error;
-    std::filesystem::rename(tempName, path, error);
-    if (error)
-        throw std::runtime_error(Format("Cannot create file \"%s\". %s", {path, error.message()}));
+    ReplaceFile(tempName, path);
     temp.Placed();
 }
 

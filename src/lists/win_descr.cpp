@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/numbers.h"
 #include "support/text_format.h"
 
 namespace vellomar {
@@ -46,31 +47,8 @@ std::string_view Field(std::string_view text, const TSeparators& seps, int n) {
     return text.substr(begin, seps.End(n, text.size()) - begin);
 }
 
-// A signed decimal after leading blanks that fits in 32 bits, or 0 for anything else (the
-// program's one reading of a number, as the version stamp uses it too).
 int32_t NumberOrZero(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    if (i == text.size())
-        return 0;
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c < '0' || c > '9')
-            return 0;
-        value = value * 10 + (c - '0');
-        if (value > int64_t{INT32_MAX} + 1)
-            return 0;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        return 0;
-    return static_cast<int32_t>(value);
+    return Int32OrDefault(text, 0);
 }
 
 int16_t Low16(int32_t value) {

@@ -1,7 +1,6 @@
 #include "support/options.h"
 
-#include <limits>
-
+#include "support/numbers.h"
 #include "support/reg_proc.h"
 #include "support/version_stamp.h"
 
@@ -14,25 +13,7 @@ std::string SettingsKeyPath() {
 }
 
 int32_t StrToIntDef(const std::string& text, int32_t fallback) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    if (i == text.size())
-        return fallback;
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return fallback;
-        value = value * 10 + (text[i] - '0');
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1)
-            return fallback;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<int32_t>::max())
-        return fallback;
-    return static_cast<int32_t>(value);
+    return Int32OrDefault(text, fallback);
 }
 
 TFormOptions::TFormOptions(std::string programPath) : programPath_(std::move(programPath)) {}

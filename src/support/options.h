@@ -64,7 +64,7 @@ private:
     std::string programPath_;
 };
 
-// The text as a signed 32-bit decimal (blanks around it not allowed), or fallback.
+// The text as a signed 32-bit decimal (leading blanks allowed), or fallback.
 int32_t StrToIntDef(const std::string& text, int32_t fallback);
 
 }  // namespace vellomar

@@ -1,6 +1,7 @@
 #include "support/version_stamp.h"
 
 #include "support/log_file.h"
+#include "support/numbers.h"
 #include "support/paths.h"
 #include "support/text_format.h"
 
@@ -12,31 +13,6 @@ namespace {
 
 bool IsSeparator(char c) {
     return c == '.' || c == ',';
-}
-
-// A signed decimal after leading blanks, wholly a number and within 32 bits; else 0.
-int32_t PieceValue(std::string_view piece) {
-    size_t i = 0;
-    while (i < piece.size() && piece[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-'))
-        negative = piece[i++] == '-';
-    if (i == piece.size())
-        return 0;
-    int64_t value = 0;
-    for (; i < piece.size(); ++i) {
-        if (piece[i] < '0' || piece[i] > '9')
-            return 0;
-        value = value * 10 + (piece[i] - '0');
-        if (value > 2147483648LL)
-            return 0;
-    }
-    if (negative)
-        value = -value;
-    if (value > 2147483647LL)
-        return 0;
-    return static_cast<int32_t>(value);
 }
 
 }  // namespace
@@ -55,7 +31,7 @@ void ParseVersionText(std::string_view text, int16_t (&numbers)[4]) {
         if (i > start) {
             // Only the low 16 bits are kept, as in the stored record.
             numbers[found++] = static_cast<int16_t>(static_cast<uint16_t>(
-                static_cast<uint32_t>(PieceValue(text.substr(start, i - start)))));
+                static_cast<uint32_t>(Int32OrDefault(text.substr(start, i - start), 0))));
         }
     }
 }
