@@ -62,21 +62,8 @@ struct SteadyState {
         desktop.AddProcess(100, "IEXPLORE.EXE");
         desktop.AddProcess(200, "explorer.exe");
         desktop.SetScreenWidth(1024);
-        for (int i = 0; i < kTopLevel; ++i) {
-            if (i % (kTopLevel / kBrowsers) == 0) {
-                std::string n = std::to_string(i);
-                HWnd frame = desktop.AddTopLevel(100, "IEFrame",
-                                                 "Page " + n + " - Microsoft Internet Explorer");
-                HWnd w = desktop.AddChild(frame, "WorkerW");
-                w = desktop.AddChild(w, "ReBarWindow32");
-                w = desktop.AddChild(w, "ComboBoxEx32");
-                w = desktop.AddChild(w, "ComboBox");
-                desktop.AddChild(w, "Edit", "http://site" + n + ".example/index.html");
-                browsers.push_back(frame);
-            } else {
-                desktop.AddTopLevel(200, "Shell_TrayWnd" + std::to_string(i % 7), "other");
-            }
-        }
+        for (int i = 0; i < kTopLevel - kBrowsers; ++i)
+            desktop.AddTopLevel(200, "Shell_TrayWnd" + std::to_string(i % 7), "other");
         program = std::make_unique<TProgram>(platform);
         for (int i = 0; i < kListEntries; ++i) {
             std::string n = std::to_string(i);
@@ -87,13 +74,7 @@ struct SteadyState {
         }
         program->FormCloseIt.List().Modified = false;
         program->FormAllowIt.List().Modified = false;
-        program->Tick();  // first tick: the windows present now are never judged
-        // Add the browsers again as windows seen after the first tick, so that they are judged.
-        for (HWnd& frame : browsers) {
-            desktop.RemoveWindow(frame);
-        }
-        program->Tick();
-        browsers.clear();
+        program->Tick();  // the first tick; browsers opened after it are judged
         for (int i = 0; i < kBrowsers; ++i) {
             std::string n = std::to_string(i);
             HWnd frame =
