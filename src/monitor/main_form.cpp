@@ -28,6 +28,24 @@ void TFormBrantor::FormDestroy() {
     mutex_.Close();
 }
 
+void TFormBrantor::Exit1Click() {
+    trayIcon_.SetActive(false);
+    ExitRequested = true;
+}
+
+void TFormBrantor::FormShow() {
+    trayIcon_.SetActive(false);
+}
+
+void TFormBrantor::FormHide() {
+    trayIcon_.SetActive(true);
+}
+
+int32_t TFormBrantor::WMQueryEndSession() {
+    ExitRequested = true;
+    return 1;
+}
+
 void TFormBrantor::SetPicture(int index) {
     trayIcon_.SetPicture(index);
 }

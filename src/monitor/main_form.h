@@ -55,6 +55,23 @@ public:
     void FormCreate(TVersionReader& versionReader, const std::string& programPath);
     void FormDestroy();
 
+    // Closing the hidden main form is allowed only once Exit (or the end of the session) asked
+    // for it; any other close request only hides it.
+    bool ExitRequested = false;
+    // Tray menu "Exit": the icon goes at once; the window then asks to close.
+    void Exit1Click();
+    // Whether the main form may close.
+    bool FormCloseQuery() const { return ExitRequested; }
+    // The icon is in the notification area exactly while the main form is hidden.
+    void FormShow();
+    void FormHide();
+    // The system asks whether it may log off or shut down: always yes, at once.
+    int32_t WMQueryEndSession();
+    // Message 0x0BA2: true when it asks for the Options dialog (wParam 0, lParam 1).
+    static bool WMShowOptions(uintptr_t wParam, intptr_t lParam) {
+        return wParam == 0 && lParam == 1;
+    }
+
     // One tick. The timer is off while it runs and on again afterwards, even when an error ends
     // the tick early: one failed save must not stop the monitor for good.
     void Timer1Timer();

@@ -329,3 +329,32 @@ TEST(Monitor, NoBrowsersStillCountsAndEndingSavesWhatChanged) {
 
 }  // namespace
 }  // namespace vellomar
+
+namespace vellomar {
+namespace {
+
+TEST(MainForm, ClosingIsAllowedOnlyAfterExitOrTheEndOfTheSession) {
+    test::World w;
+    w.Start();
+    w.Tick();
+    EXPECT_FALSE(w.Main().FormCloseQuery());  // a close message from elsewhere only hides
+    w.Main().Exit1Click();
+    EXPECT_FALSE(w.tray.active);
+    EXPECT_TRUE(w.Main().FormCloseQuery());
+
+    test::World ending;
+    ending.Start();
+    EXPECT_EQ(ending.Main().WMQueryEndSession(), 1);
+    EXPECT_TRUE(ending.Main().FormCloseQuery());
+
+    struct Case {
+        uintptr_t wParam;
+        intptr_t lParam;
+        bool opens;
+    } cases[] = {{0, 1, true}, {0, 0, false}, {1, 1, false}, {0, 2, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TFormBrantor::WMShowOptions(c.wParam, c.lParam), c.opens);
+}
+
+}  // namespace
+}  // namespace vellomar
