@@ -1,6 +1,7 @@
 #include "lists/frame_win_descr.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "support/text_format.h"
 #include "support/unix_time.h"
@@ -30,6 +31,7 @@ TFrameWinDescr::TFrameWinDescr(TFormWinDescr& dialog, const TClock& clock)
 
 void TFrameWinDescr::SetSelected(int row, bool selected) {
     selected_.at(static_cast<size_t>(row)) = selected;
+    ++rowsVersion_;
 }
 
 int TFrameWinDescr::SelCount() const {
@@ -37,6 +39,12 @@ int TFrameWinDescr::SelCount() const {
 }
 
 void TFrameWinDescr::Repaint() {
+    ++rowsVersion_;
+    if (OnRepaint)
+        OnRepaint();
+}
+
+void TFrameWinDescr::ShowLabel() {
     if (OnRepaint)
         OnRepaint();
 }
@@ -118,6 +126,21 @@ bool TFrameWinDescr::ActDelWinUpdate() const {
     return SelCount() > 0 && SpdBtnDelWinTag == 0;
 }
 
+void TFrameWinDescr::SpdBtnAddWinClick() {
+    if (ActAddWinUpdate())
+        ActAddWinExecute();
+}
+
+void TFrameWinDescr::SpdBtnEditWinClick() {
+    if (ActEditWinUpdate())
+        ActEditWinExecute();
+}
+
+void TFrameWinDescr::SpdBtnDelWinClick() {
+    if (ActDelWinUpdate())
+        ActDelWinExecute();
+}
+
 bool TFrameWinDescr::ListBoxWinKeyDown(int virtualKey) {
     if (virtualKey == kVkInsert) {
         // Insert opens the dialog whatever the Add switch says, in the history windows too.
@@ -150,7 +173,7 @@ void TFrameWinDescr::ListBoxWinMouseMove(TPoint p) {
                                             DateTimeText(DateTimeFromUnixTime(record.Added))});
         }
     }
-    Repaint();
+    ShowLabel();
 }
 
 bool TFrameWinDescr::ListBoxWinDragOver(const TFrameWinDescr&) const {
@@ -184,6 +207,15 @@ TRowLayout TFrameWinDescr::ListBoxWinDrawItem(TRect r) const {
     layout.URLX = e2 + 5;
     layout.URLLineX = e2;
     return layout;
+}
+
+int32_t TFrameWinDescr::HeaderControl1SectionResize(int section, int32_t width) {
+    if (section != 0 && section != 1)
+        throw std::out_of_range(Format("No header section %d", {section}));
+    width = std::max(width, kHeaderMinWidth);
+    (section == 0 ? HeaderSection0Width : HeaderSection1Width) = width;
+    Repaint();
+    return width;
 }
 
 void TFrameWinDescr::MoveSelected(int target) {

@@ -71,8 +71,14 @@ public:
     int TopIndex = 0;
     int32_t ClientWidth = 0;
     int32_t ClientHeight = 0;
-    // Width of the header's first section ("Title").
+    // Widths of the header's sections, "Title" and "URL"; neither gets narrower than the minimum.
+    static constexpr int32_t kHeaderMinWidth = 50;
     int32_t HeaderSection0Width = 180;
+    int32_t HeaderSection1Width = 2000;
+
+    // Counts the changes to rows, records, selection and column widths, so that a view redraws
+    // its rows only when they changed: a hover changes the label alone.
+    uint64_t RowsVersion() const { return rowsVersion_; }
 
     // Called whenever rows, selection or labels changed and the view must repaint.
     std::function<void()> OnRepaint;
@@ -91,6 +97,11 @@ public:
     bool ActAddWinUpdate() const;
     bool ActEditWinUpdate() const;
     bool ActDelWinUpdate() const;
+    // A button runs its command only while the command's update allows it, as an action does:
+    // a button shown enabled a moment too long does not get around a switch.
+    void SpdBtnAddWinClick();
+    void SpdBtnEditWinClick();
+    void SpdBtnDelWinClick();
 
     // True when the key was consumed.
     bool ListBoxWinKeyDown(int virtualKey);
@@ -98,6 +109,9 @@ public:
     bool ListBoxWinDragOver(const TFrameWinDescr& source) const;
     void ListBoxWinDragDrop(TFrameWinDescr& source, TPoint p);
     TRowLayout ListBoxWinDrawItem(TRect rowRect) const;
+    // The user dragged the edge of header section 0 or 1 to width: the section takes it, never
+    // less than the minimum, and the rows follow. Returns the width taken.
+    int32_t HeaderControl1SectionResize(int section, int32_t width);
 
     void MoveSelected(int target);
     void CopySelectedFrom(TFrameWinDescr& source, int target);
@@ -106,11 +120,14 @@ private:
     // The row under a client point: -1 outside the client area, the last row below it.
     int RowAt(TPoint p, bool belowIsPastEnd) const;
     void Repaint();
+    // The label alone changed: the rows stay as drawn.
+    void ShowLabel();
     void ClearSelection();
 
     TFormWinDescr& dialog_;
     const TClock& clock_;
     std::vector<bool> selected_;
+    uint64_t rowsVersion_ = 0;
 };
 
 // "dd/mm/yyyy hh:nn:ss": the date-and-time text where the platform gives none.

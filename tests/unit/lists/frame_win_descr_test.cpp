@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 
 #include "lists/list_windows.h"
 #include "sim/fake_clock.h"
@@ -227,6 +229,90 @@ TEST_F(Frame, RowLayoutFollowsTheHeader) {
     EXPECT_EQ(l.URLX, 182);
     EXPECT_EQ(l.URLClip.Right, 400);
     EXPECT_EQ(l.URLClip.Top, 13);
+}
+
+TEST_F(Frame, HeaderSectionsKeepTheirMinimumAndTheRowsFollow) {
+    struct Case {
+        int section;
+        int32_t asked, taken, width0, width1;
+    } cases[] = {
+        {0, 120, 120, 120, 2000}, {0, 49, 50, 50, 2000},   {0, -7, 50, 50, 2000},
+        {1, 10, 50, 180, 50},     {1, 300, 300, 180, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        TFrameWinDescr fresh(dialog, clock);
+        int repaints = 0;
+        fresh.OnRepaint = [&] { ++repaints; };
+        EXPECT_EQ(fresh.HeaderControl1SectionResize(c.section, c.asked), c.taken);
+        EXPECT_EQ(fresh.HeaderSection0Width, c.width0);
+        EXPECT_EQ(fresh.HeaderSection1Width, c.width1);
+        EXPECT_EQ(repaints, 1);
+        EXPECT_EQ(fresh.ListBoxWinDrawItem({0, 0, 400, 13}).URLLineX, c.width0 - 3);
+    }
+    EXPECT_THROW(frame.HeaderControl1SectionResize(2, 100), std::out_of_range);
+    EXPECT_THROW(frame.HeaderControl1SectionResize(-1, 100), std::out_of_range);
+}
+
+TEST_F(Frame, RowsVersionMovesWithEveryChangeToTheRowsButNotWithTheHover) {
+    int repaints = 0;
+    frame.OnRepaint = [&] { ++repaints; };
+    Fill(4);
+    uint64_t before = frame.RowsVersion();
+    frame.ListBoxWinMouseMove(Row(1));
+    EXPECT_EQ(frame.LabelWhen.substr(0, 16), "Record 2 from 4.");
+    EXPECT_EQ(frame.RowsVersion(), before);  // the label alone changed...
+    EXPECT_EQ(repaints, 5);                  // ...and the view still hears of it
+
+    dialog.answers = {{TModalResult::OK, "edited", ""}};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"select", [&] { frame.SetSelected(0, true); }},
+        {"move", [&] { frame.ListBoxWinDragDrop(frame, Row(2)); }},
+        {"edit", [&] { frame.ActEditWinExecute(); }},
+        {"monitor adds", [&] { frame.AddRecord("x", "y", 0); }},
+        {"monitor deletes", [&] { frame.DeleteRecord(0); }},
+        {"column width", [&] { frame.HeaderControl1SectionResize(0, 90); }},
+        {"select again", [&] { frame.SetSelected(1, true); }},
+        {"delete", [&] { frame.ActDelWinExecute(); }},
+        {"load", [&] { frame.AppendRowsForRecords(); }},
+    };
+    frame.ItemIndex = 0;
+    for (const auto& step : steps) {
+        before = frame.RowsVersion();
+        step.act();
+        EXPECT_GT(frame.RowsVersion(), before) << step.what;
+    }
+    EXPECT_EQ(dialog.shown, 1);  // the edit did run
+}
+
+TEST_F(Frame, ButtonsRunTheirCommandsOnlyWhileTheUpdatesAllowThem) {
+    Fill(2);
+    frame.SetSelected(1, true);
+    frame.ItemIndex = 1;
+    // Switched off as in the history windows: the buttons do nothing, not even open the dialog.
+    frame.SpdBtnAddWinTag = frame.SpdBtnEditWinTag = frame.SpdBtnDelWinTag = 1;
+    frame.SpdBtnAddWinClick();
+    frame.SpdBtnEditWinClick();
+    frame.SpdBtnDelWinClick();
+    EXPECT_EQ(dialog.shown, 0);
+    EXPECT_EQ(Titles(), "1,2");
+
+    frame.SpdBtnAddWinTag = frame.SpdBtnEditWinTag = frame.SpdBtnDelWinTag = 0;
+    dialog.answers = {{TModalResult::OK, "added", ""}, {TModalResult::OK, "edited", ""}};
+    frame.SpdBtnAddWinClick();
+    frame.SpdBtnEditWinClick();
+    EXPECT_EQ(dialog.shown, 2);
+    EXPECT_EQ(Titles(), "1,edited,added");
+    frame.SpdBtnDelWinClick();
+    EXPECT_EQ(Titles(), "1,added");
+    frame.SpdBtnDelWinClick();  // nothing selected any more
+    frame.ItemIndex = -1;
+    frame.SpdBtnEditWinClick();  // no current row
+    EXPECT_EQ(Titles(), "1,added");
+    EXPECT_EQ(dialog.shown, 2);
 }
 
 TEST(ListWindows, HistoriesTakeNoTypingNoEditsNoDropsButDeleteAndInsertWork) {
