@@ -1,0 +1,218 @@
+#include "win32/options_dialog.h"
+
+#include <commctrl.h>
+
+#include "win32/modal_window.h"
+
+namespace vellomar::win32 {
+
+namespace {
+
+const char kClassName[] = "VellomarOptions";
+constexpr int kClientWidth = 200;
+constexpr int kClientHeight = 236;
+
+// Control IDs of this dialog.
+constexpr int kIdRBSmart1 = 3001;  // 3002 and 3003 follow
+constexpr int kIdEditMonitorTimeout = 3004;
+constexpr int kIdUpDown1 = 3005;
+constexpr int kIdCheckBoxAutoStart = 3006;
+
+// Panel1's frame: raised inner and lowered outer bevel.
+constexpr RECT kPanel1{4, 92, 196, 170};
+
+void PaintBevels(HWND wnd, HDC dc, bool withBackground) {
+    if (withBackground) {
+        RECT client;
+        GetClientRect(wnd, &client);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    RECT panel = kPanel1;
+    DrawEdge(dc, &panel, EDGE_ETCHED, BF_RECT);
+}
+
+const char* const kRadioCaptions[3] = {"Hold Down Ctrl", "Hold Down Shift", "Hold Down Ctrl+Shift"};
+
+}  // namespace
+
+TWin32OptionsDialog::TWin32OptionsDialog(HINSTANCE instance) : instance_(instance) {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_UPDOWN_CLASS};
+    InitCommonControlsEx(&icc);
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kClassName;
+    RegisterClassExA(&wc);
+}
+
+void TWin32OptionsDialog::Create() {
+    // No system menu, so no title-bar buttons; a tool window, so no taskbar button.
+    wnd_ = CreateCentredWindow(
+        instance_, kClassName, "Options", WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+        WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight, nullptr, this);
+
+    CreateChild(wnd_, "BUTTON", "To Allow Popups Temporarily", BS_GROUPBOX | WS_GROUP, 4, 4, 192,
+                82, -1);
+    for (int i = 0; i < 3; ++i) {
+        DWORD style = BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
+        radio_[i] = CreateChild(wnd_, "BUTTON", kRadioCaptions[i], style, 14, 22 + 20 * i, 176, 17,
+                                kIdRBSmart1 + i);
+    }
+
+    // The memo is read-only and borderless: a static shows it the same.
+    CreateChild(wnd_, "STATIC",
+                "If browser window was closed \r\nquickly add one to Close It List. ",
+                SS_LEFT | WS_GROUP, 12, 99, 178, 28, -1);
+    CreateChild(wnd_, "STATIC", "Check window for", SS_LEFT, 12, 138, 88, 16, -1);
+    editMonitorTimeout_ =
+        CreateChild(wnd_, "EDIT", "", ES_READONLY | ES_LEFT | WS_GROUP | WS_TABSTOP, 102, 134, 44,
+                    21, kIdEditMonitorTimeout, WS_EX_CLIENTEDGE);
+    // No UDS_SETBUDDYINT: the form decides the number, the arrows only report clicks.
+    upDown_ = CreateChild(wnd_, UPDOWN_CLASSA, "", UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 0, 0, 0,
+                          kIdUpDown1);
+    SendMessageA(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
+    CreateChild(wnd_, "STATIC", "sec.", SS_LEFT, 152, 138, 36, 16, -1);
+
+    checkBoxAutoStart_ =
+        CreateChild(wnd_, "BUTTON", "Auto Start", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 12, 178,
+                    120, 17, kIdCheckBoxAutoStart);
+    okButton_ = CreateChild(wnd_, "BUTTON", "OK", BS_OWNERDRAW | WS_GROUP | WS_TABSTOP, 16, 204, 75,
+                            25, IDOK);
+    cancelButton_ = CreateChild(wnd_, "BUTTON", "Cancel", BS_OWNERDRAW | WS_TABSTOP, 109, 204, 75,
+                                25, IDCANCEL);
+}
+
+void TWin32OptionsDialog::Mirror() {
+    const TFormOptions& form = *form_;
+    const bool checked[3] = {form.RBSmart1.Checked, form.RBSmart2.Checked, form.RBSmart3.Checked};
+    for (int i = 0; i < 3; ++i)
+        SendMessageA(radio_[i], BM_SETCHECK, checked[i] ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (WindowTextOf(editMonitorTimeout_) != form.EditMonitorTimeout.Text)
+        SetWindowTextA(editMonitorTimeout_, form.EditMonitorTimeout.Text.c_str());
+    SendMessageA(upDown_, UDM_SETRANGE32, static_cast<WPARAM>(form.UpDown1.Min),
+                 static_cast<LPARAM>(form.UpDown1.Max));
+    SendMessageA(upDown_, UDM_SETPOS32, 0, static_cast<LPARAM>(form.UpDown1.Position));
+    SendMessageA(checkBoxAutoStart_, BM_SETCHECK,
+                 form.CheckBoxAutoStart.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TWin32OptionsDialog::Run(const std::function<void()>& event) {
+    (*runEvent_)(event);
+}
+
+TModalResult TWin32OptionsDialog::ShowModal(
+    TFormOptions& form, const std::function<void(const std::function<void()>&)>& runEvent) {
+    if (wnd_)
+        throw std::runtime_error("Cannot make a visible window modal");
+    form_ = &form;
+    runEvent_ = &runEvent;
+    Create();
+    // A load that fails is reported and the dialog still opens with what did load, so that
+    // OK can write the settings afresh.
+    Run([&] { form.FormShow(); });
+    form.ModalResult = TModalResult::None;
+    Mirror();
+    ShowWindow(wnd_, SW_SHOW);
+    SetForegroundWindow(wnd_);
+    // Focus on an unchecked radio button would check it: the checked one, else OK.
+    HWND focus = okButton_;
+    for (HWND radio : radio_) {
+        if (SendMessageA(radio, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            focus = radio;
+    }
+    SetFocus(focus);
+
+    // The monitor's timer goes on ticking through this loop.
+    if (!RunModalLoop(wnd_, [&] { return form.ModalResult != TModalResult::None; }))
+        form.ModalResult = TModalResult::Cancel;  // the program is ending
+    DestroyWindow(wnd_);
+    wnd_ = nullptr;
+    form_ = nullptr;
+    runEvent_ = nullptr;
+    return form.ModalResult;
+}
+
+LRESULT CALLBACK TWin32OptionsDialog::WindowProc(HWND wnd, UINT message, WPARAM wParam,
+                                                 LPARAM lParam) noexcept {
+    auto* self = WindowOwner<TWin32OptionsDialog>(wnd, message, lParam);
+    if (self && self->form_ && self->wnd_ == wnd)
+        return self->HandleMessage(message, wParam, lParam);
+    return DefWindowProcA(wnd, message, wParam, lParam);
+}
+
+LRESULT TWin32OptionsDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    TFormOptions& form = *form_;
+    switch (message) {
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            if (id >= kIdRBSmart1 && id < kIdRBSmart1 + 3 && HIWORD(wParam) == BN_CLICKED) {
+                Run([&] { form.CheckSmart(id - kIdRBSmart1 + 1); });
+                Mirror();
+                return 0;
+            }
+            if (id == kIdCheckBoxAutoStart && HIWORD(wParam) == BN_CLICKED) {
+                form.CheckBoxAutoStart.Checked =
+                    SendMessageA(checkBoxAutoStart_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                Mirror();
+                return 0;
+            }
+            if (id == IDOK) {
+                Run([&] { form.SpdBtnOK1Click(); });
+                return 0;
+            }
+            if (id == IDCANCEL) {
+                Run([&] { form.SpdBtnCancelClick(); });
+                return 0;
+            }
+            break;
+        }
+        case WM_NOTIFY: {
+            auto* header = reinterpret_cast<NMHDR*>(lParam);
+            if (header->idFrom == kIdUpDown1 && header->code == UDN_DELTAPOS) {
+                const int delta = reinterpret_cast<NMUPDOWN*>(lParam)->iDelta;
+                if (delta != 0)
+                    Run([&] { form.UpDown1Click(delta > 0 ? +1 : -1); });
+                Mirror();
+                return TRUE;  // the arrows keep the position the form gave them
+            }
+            break;
+        }
+        case DM_GETDEFID:
+            // Enter presses the focused button, and OK otherwise.
+            return MAKELRESULT(GetFocus() == cancelButton_ ? IDCANCEL : IDOK, DC_HASDEFID);
+        case WM_DRAWITEM:
+            DrawFlatButton(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam), GetSysColor(COLOR_BTNTEXT));
+            return TRUE;
+        case WM_CTLCOLORSTATIC:
+            // The read-only seconds box keeps the look of an edit field.
+            if (reinterpret_cast<HWND>(lParam) == editMonitorTimeout_) {
+                HDC dc = reinterpret_cast<HDC>(wParam);
+                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+                SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+            }
+            break;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(wnd_, &ps);
+            PaintBevels(wnd_, dc, false);
+            EndPaint(wnd_, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            // Themed controls draw our background beneath their own.
+            PaintBevels(wnd_, reinterpret_cast<HDC>(wParam), true);
+            return 0;
+        case WM_CLOSE:
+            Run([&] { form.SpdBtnCancelClick(); });
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcA(wnd_, message, wParam, lParam);
+}
+
+}  // namespace vellomar::win32
