@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "win32/modal_window.h"
+
 namespace vellomar::win32 {
 
 namespace {
@@ -10,26 +12,6 @@ namespace {
 const char kClassName[] = "VellomarWinDescr";
 constexpr int kClientWidth = 427;
 constexpr int kClientHeight = 103;
-
-std::string WindowTextOf(HWND wnd) {
-    int length = GetWindowTextLengthA(wnd);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    int copied = GetWindowTextA(wnd, text.data(), length + 1);
-    text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
-    return text;
-}
-
-HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int x, int y, int w, int h,
-           int id, DWORD exStyle = 0) {
-    HWND wnd =
-        CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-    SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                 FALSE);
-    return wnd;
-}
 
 }  // namespace
 
@@ -45,23 +27,18 @@ TWin32FormWinDescr::TWin32FormWinDescr(HINSTANCE instance) : instance_(instance)
 }
 
 void TWin32FormWinDescr::Create() {
-    const DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-    const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW;
-    RECT r{0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRectEx(&r, style, FALSE, exStyle);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-    wnd_ = CreateWindowExA(exStyle, kClassName, "Browser Window Description", style, x, y, w, h,
-                           nullptr, nullptr, instance_, this);
-    Child(wnd_, "STATIC", "", SS_SUNKEN, 2, 2, 423, 59, -1);
-    Child(wnd_, "STATIC", "Title", 0, 10, 14, 28, 16, -1);
-    Child(wnd_, "STATIC", "URL", 0, 10, 38, 28, 16, -1);
-    editCaption_ = Child(wnd_, "EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 42, 10, 377, 21, 100,
-                         WS_EX_CLIENTEDGE);
-    editURL_ = Child(wnd_, "EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 42, 34, 377, 21, 101,
-                     WS_EX_CLIENTEDGE);
-    Child(wnd_, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 140, 68, 75, 25, IDOK);
-    Child(wnd_, "BUTTON", "Cancel", WS_TABSTOP, 236, 68, 75, 25, IDCANCEL);
+    wnd_ = CreateCentredWindow(
+        instance_, kClassName, "Browser Window Description", WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+        WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight, nullptr, this);
+    CreateChild(wnd_, "STATIC", "", SS_SUNKEN, 2, 2, 423, 59, -1);
+    CreateChild(wnd_, "STATIC", "Title", 0, 10, 14, 28, 16, -1);
+    CreateChild(wnd_, "STATIC", "URL", 0, 10, 38, 28, 16, -1);
+    editCaption_ = CreateChild(wnd_, "EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 42, 10, 377, 21, 100,
+                               WS_EX_CLIENTEDGE);
+    editURL_ = CreateChild(wnd_, "EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 42, 34, 377, 21, 101,
+                           WS_EX_CLIENTEDGE);
+    CreateChild(wnd_, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 140, 68, 75, 25, IDOK);
+    CreateChild(wnd_, "BUTTON", "Cancel", WS_TABSTOP, 236, 68, 75, 25, IDCANCEL);
 }
 
 void TWin32FormWinDescr::Finish(TModalResult result) {
@@ -85,20 +62,8 @@ TModalResult TWin32FormWinDescr::ShowModal() {
     SetFocus(editCaption_);
 
     // The program's own windows wait; the monitor's timer goes on through this loop.
-    MSG msg;
-    while (result_ == TModalResult::None) {
-        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got <= 0) {
-            if (got == 0)
-                PostQuitMessage(static_cast<int>(msg.wParam));
-            result_ = TModalResult::Cancel;
-            break;
-        }
-        if (IsDialogMessageA(wnd_, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    if (!RunModalLoop(wnd_, [&] { return result_ != TModalResult::None; }))
+        result_ = TModalResult::Cancel;
     DestroyWindow(wnd_);
     wnd_ = nullptr;
     return result_;
@@ -106,11 +71,7 @@ TModalResult TWin32FormWinDescr::ShowModal() {
 
 LRESULT CALLBACK TWin32FormWinDescr::WindowProc(HWND wnd, UINT message, WPARAM wParam,
                                                 LPARAM lParam) noexcept {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<TWin32FormWinDescr*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    auto* self = WindowOwner<TWin32FormWinDescr>(wnd, message, lParam);
     if (self) {
         switch (message) {
             case WM_COMMAND:
