@@ -67,6 +67,7 @@ TProgram::TProgram(TPlatform& platform)
     RunEvent([&] { FormAllowIt.FormCreate(); });
     RunEvent([&] { FormTheyWereBrowsed.FormCreate(); });
     RunEvent([&] { FormTheyWereClosed.FormCreate(); });
+    RunEvent([&] { FormAbout.FormCreate(); });
 }
 
 TProgram::~TProgram() {

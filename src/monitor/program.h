@@ -9,6 +9,7 @@
 #include "browser/process_list.h"
 #include "lists/list_windows.h"
 #include "monitor/main_form.h"
+#include "support/about.h"
 #include "support/log_file.h"
 #include "support/options.h"
 #include "support/reg_proc.h"
@@ -78,6 +79,7 @@ public:
     TFormAllowIt FormAllowIt;
     TFormTheyWereBrowsed FormTheyWereBrowsed;
     TFormTheyWereClosed FormTheyWereClosed;
+    TFormAbout FormAbout;
 };
 
 }  // namespace vellomar

@@ -148,6 +148,7 @@ TEST(Monitor, TrayPictures) {
     World w;
     w.Start();
     EXPECT_EQ(w.tray.hint, "Vellomar 1.0 (1)");
+    EXPECT_EQ(w.program->FormAbout.Label1Caption, "Vellomar 1.0 (1)");  // created last
     EXPECT_TRUE(w.mutex.open);
     EXPECT_EQ(w.mutex.name, "VellomarMutex");
     w.desktop.SetKeyDown(kVkControl, true);
