@@ -116,9 +116,12 @@ public:
     void MoveSelected(int target);
     void CopySelectedFrom(TFrameWinDescr& source, int target);
 
-private:
-    // The row under a client point: -1 outside the client area, the last row below it.
+    // The row under a client point (ClientWidth, ClientHeight and TopIndex as the list box
+    // has them): -1 outside the client area; below the last row, the number of rows when
+    // belowIsPastEnd, else the last row.
     int RowAt(TPoint p, bool belowIsPastEnd) const;
+
+private:
     void Repaint();
     // The label alone changed: the rows stay as drawn.
     void ShowLabel();

@@ -254,6 +254,24 @@ TEST_F(Frame, HeaderSectionsKeepTheirMinimumAndTheRowsFollow) {
     EXPECT_THROW(frame.HeaderControl1SectionResize(-1, 100), std::out_of_range);
 }
 
+TEST_F(Frame, RowUnderAPointCountsFromTheTopRowShown) {
+    Fill(20);
+    frame.TopIndex = 5;
+    struct Case {
+        TPoint p;
+        int row, rowOrPastEnd;
+    } cases[] = {
+        {{0, 0}, 5, 5},      {{399, 12}, 5, 5},   {{10, 13}, 6, 6},
+        {{10, 199}, 19, 20}, {{10, 181}, 18, 18}, {{-1, 5}, -1, -1},
+        {{400, 5}, -1, -1},  {{10, 200}, -1, -1}, {{10, -1}, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.X << "," << c.p.Y);
+        EXPECT_EQ(frame.RowAt(c.p, false), c.row);
+        EXPECT_EQ(frame.RowAt(c.p, true), c.rowOrPastEnd);
+    }
+}
+
 TEST_F(Frame, RowsVersionMovesWithEveryChangeToTheRowsButNotWithTheHover) {
     int repaints = 0;
     frame.OnRepaint = [&] { ++repaints; };
