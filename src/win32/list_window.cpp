@@ -1,0 +1,818 @@
+#include "win32/list_window.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "support/text_format.h"
+
+namespace vellomar::win32 {
+
+namespace {
+
+const char kWindowClass[] = "VellomarListWindow";
+const char kSpeedButtonClass[] = "VellomarSpeedButton";
+
+// The window's place and size when first shown.
+constexpr int kLeft = 246, kTop = 126, kWidth = 451, kHeight = 276;
+// The panel along the top with the buttons and the hover label; the other panel holds the
+// header and the list box. Both have a one-pixel lowered bevel.
+constexpr int kPanelTopHeight = 24;
+constexpr int kBevel = 1;
+constexpr int kHeaderHeight = 20;
+constexpr int kButtonWidth = 28, kButtonHeight = 22, kButtonTop = 1;
+constexpr int kLabelLeft = 100, kLabelTop = 6, kLabelHeight = 13;
+constexpr int kGlyphSize = 12;
+
+// Control identifiers of one list window.
+enum : int { kIdAdd = 3101, kIdEdit, kIdDelete, kIdLabel, kIdHeader, kIdListBox };
+
+struct TButtonSpec {
+    int Id;
+    int Left;
+    const char* Hint;
+};
+constexpr TButtonSpec kButtons[3] = {
+    {kIdAdd, 2, "Add"}, {kIdEdit, 30, "Edit"}, {kIdDelete, 58, "Delete"}};
+
+std::vector<TWin32ListWindow*>& LiveWindows() {
+    static std::vector<TWin32ListWindow*> live;
+    return live;
+}
+
+// "The platform's default date-and-time text": the user's short date and time.
+std::string LocaleDateTimeText(TDateTime value) {
+    const TDateTimeParts t = DecodeDateTime(value);
+    if (t.Year < 1601 || t.Year > 30827)
+        return DefaultDateTimeText(value);  // outside what the system formats
+    SYSTEMTIME st{};
+    st.wYear = static_cast<WORD>(t.Year);
+    st.wMonth = static_cast<WORD>(t.Month);
+    st.wDay = static_cast<WORD>(t.Day);
+    st.wHour = static_cast<WORD>(t.Hour);
+    st.wMinute = static_cast<WORD>(t.Minute);
+    st.wSecond = static_cast<WORD>(t.Second);
+    st.wMilliseconds = static_cast<WORD>(t.Millisecond);
+    char date[128], time[128];
+    if (GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date) <= 0 ||
+        GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, sizeof time) <= 0)
+        return DefaultDateTimeText(value);
+    return std::string(date) + " " + time;
+}
+
+// The pointer while a drop would be taken: the arrow carrying a record.
+HCURSOR CreateDragCursor(HINSTANCE instance) {
+    static const char* const kShape[] = {
+        "X",
+        "XX",
+        "X.X",
+        "X..X",
+        "X...X",
+        "X....X",
+        "X.....X",
+        "X......X",
+        "X.......X",
+        "X........X",
+        "X.....XXXXX",
+        "X..X..X",
+        "X.X X..X",
+        "XX  X..X",
+        "X    X..X",
+        "      X..X",
+        "       XX",
+        "",
+        "",
+        "    XXXXXXXXXXXX",
+        "    X..........X",
+        "    X.XXXXXXXX.X",
+        "    X..........X",
+        "    X.XXXXX....X",
+        "    X..........X",
+        "    XXXXXXXXXXXX",
+    };
+    constexpr int kSize = 32, kRowBytes = kSize / 8;
+    // Transparent where the AND mask is 1; black where both are 0, white where XOR is 1.
+    std::vector<BYTE> andMask(kSize * kRowBytes, 0xFF), xorMask(kSize * kRowBytes, 0);
+    for (int y = 0; y < static_cast<int>(std::size(kShape)); ++y) {
+        for (int x = 0; kShape[y][x] != '\0' && x < kSize; ++x) {
+            const char c = kShape[y][x];
+            if (c == ' ')
+                continue;
+            const int byte = y * kRowBytes + x / 8;
+            const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
+            andMask[byte] = static_cast<BYTE>(andMask[byte] & ~bit);
+            if (c == '.')
+                xorMask[byte] = static_cast<BYTE>(xorMask[byte] | bit);
+        }
+    }
+    return CreateCursor(instance, 0, 0, kSize, kSize, andMask.data(), xorMask.data());
+}
+
+// ---- The flat buttons of the top panel: a glyph, a raised edge under the pointer, a lowered
+// one while pressed. They never take the focus; a click is a BN_CLICKED to the parent.
+
+enum : LONG_PTR { kButtonHot = 1, kButtonDown = 2 };
+
+LONG_PTR ButtonState(HWND wnd) {
+    return GetWindowLongPtrA(wnd, GWLP_USERDATA);
+}
+
+void SetButtonState(HWND wnd, LONG_PTR state) {
+    if (state == ButtonState(wnd))
+        return;
+    SetWindowLongPtrA(wnd, GWLP_USERDATA, state);
+    InvalidateRect(wnd, nullptr, TRUE);
+}
+
+void FillBox(HDC dc, int left, int top, int width, int height) {
+    RECT r{left, top, left + width, top + height};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+// One button's glyph in a 12 x 12 box at (x, y): in its own colours, or all in mono (the two
+// layers of a disabled button's etching) unless mono is CLR_INVALID.
+void DrawGlyph(HDC dc, int id, int x, int y, COLORREF mono) {
+    auto colour = [mono](COLORREF own) { return mono == CLR_INVALID ? own : mono; };
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(DC_BRUSH));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(DC_PEN));
+    switch (id) {
+        case kIdAdd:  // a plus
+            SetDCBrushColor(dc, colour(RGB(0, 128, 0)));
+            FillBox(dc, x + 5, y + 1, 2, 10);
+            FillBox(dc, x + 1, y + 5, 10, 2);
+            break;
+        case kIdEdit: {  // a pencil, writing towards the lower left
+            const POINT body[] = {{x + 3, y + 7}, {x + 8, y + 2}, {x + 10, y + 4}, {x + 5, y + 9}};
+            const POINT tip[] = {{x + 3, y + 7}, {x + 5, y + 9}, {x + 1, y + 11}};
+            SetDCPenColor(dc, colour(RGB(0, 0, 0)));
+            SetDCBrushColor(dc, colour(RGB(240, 200, 60)));
+            Polygon(dc, body, 4);
+            SetDCBrushColor(dc, colour(RGB(64, 64, 64)));
+            Polygon(dc, tip, 3);
+            break;
+        }
+        case kIdDelete:  // a cross
+            SetDCBrushColor(dc, colour(RGB(192, 0, 0)));
+            for (int i = 0; i < 9; ++i) {
+                FillBox(dc, x + 1 + i, y + 1 + i, 2, 2);
+                FillBox(dc, x + 1 + i, y + 9 - i, 2, 2);
+            }
+            break;
+        default:
+            break;
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+}
+
+void PaintSpeedButton(HWND wnd) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(wnd, &ps);
+    RECT r;
+    GetClientRect(wnd, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    const bool enabled = IsWindowEnabled(wnd) != FALSE;
+    const LONG_PTR state = ButtonState(wnd);
+    const bool down = enabled && (state & kButtonDown) != 0;
+    if (enabled && (state & (kButtonHot | kButtonDown)) != 0)
+        DrawEdge(dc, &r, down ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+    const int x = (r.right - kGlyphSize) / 2 + (down ? 1 : 0);
+    const int y = (r.bottom - kGlyphSize) / 2 + (down ? 1 : 0);
+    const int id = GetDlgCtrlID(wnd);
+    if (enabled) {
+        DrawGlyph(dc, id, x, y, CLR_INVALID);
+    } else {
+        DrawGlyph(dc, id, x + 1, y + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+        DrawGlyph(dc, id, x, y, GetSysColor(COLOR_BTNSHADOW));
+    }
+    EndPaint(wnd, &ps);
+}
+
+LRESULT CALLBACK SpeedButtonProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    switch (message) {
+        case WM_PAINT:
+            PaintSpeedButton(wnd);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_MOUSEMOVE: {
+            LONG_PTR state = ButtonState(wnd);
+            if ((state & kButtonHot) == 0) {
+                TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, wnd, 0};
+                TrackMouseEvent(&track);
+                state |= kButtonHot;
+            }
+            if (GetCapture() == wnd) {
+                RECT r;
+                GetClientRect(wnd, &r);
+                POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+                state = PtInRect(&r, p) ? (state | kButtonDown) : (state & ~kButtonDown);
+            }
+            SetButtonState(wnd, state);
+            return 0;
+        }
+        case WM_MOUSELEAVE:
+            SetButtonState(wnd, ButtonState(wnd) & ~kButtonHot);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            SetCapture(wnd);
+            SetButtonState(wnd, ButtonState(wnd) | kButtonHot | kButtonDown);
+            return 0;
+        case WM_LBUTTONUP: {
+            const bool click = GetCapture() == wnd && (ButtonState(wnd) & kButtonDown) != 0;
+            if (GetCapture() == wnd)
+                ReleaseCapture();
+            if (click)
+                SendMessageA(GetParent(wnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(wnd), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(wnd));
+            return 0;
+        }
+        case WM_CAPTURECHANGED:
+            SetButtonState(wnd, ButtonState(wnd) & ~kButtonDown);
+            return 0;
+        case WM_ENABLE:
+            SetButtonState(wnd, 0);
+            InvalidateRect(wnd, nullptr, TRUE);
+            return 0;
+        default:
+            return DefWindowProcA(wnd, message, wParam, lParam);
+    }
+}
+
+void RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc, UINT style,
+                       HBRUSH background) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    if (GetClassInfoExA(instance, name, &wc))
+        return;
+    wc.cbSize = sizeof(wc);
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    if (!RegisterClassExA(&wc))
+        throw std::runtime_error(Format("Cannot register the window class %s", {name}));
+}
+
+// The list box's selection, one flag per row.
+std::vector<bool> SelectionOf(HWND listBox, int rows) {
+    std::vector<bool> selected(static_cast<size_t>(rows), false);
+    const LRESULT count = SendMessageA(listBox, LB_GETSELCOUNT, 0, 0);
+    if (count <= 0)
+        return selected;
+    std::vector<int> items(static_cast<size_t>(count));
+    const LRESULT got = SendMessageA(listBox, LB_GETSELITEMS, static_cast<WPARAM>(count),
+                                     reinterpret_cast<LPARAM>(items.data()));
+    for (LRESULT k = 0; k < got; ++k) {
+        const int row = items[static_cast<size_t>(k)];
+        if (row >= 0 && row < rows)
+            selected[static_cast<size_t>(row)] = true;
+    }
+    return selected;
+}
+
+// Restores a device context however the drawing between ends.
+class TSavedDC {
+public:
+    explicit TSavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+    ~TSavedDC() { RestoreDC(dc_, saved_); }
+    TSavedDC(const TSavedDC&) = delete;
+    TSavedDC& operator=(const TSavedDC&) = delete;
+
+private:
+    HDC dc_;
+    int saved_;
+};
+
+}  // namespace
+
+TWin32ListWindow::TWin32ListWindow(HINSTANCE instance, TFormCloseIt& form,
+                                   std::function<void(const std::function<void()>&)> runEvent)
+    : instance_(instance), form_(form), frame_(form.FrameWinDescr), runEvent_(std::move(runEvent)) {
+    if (!runEvent_)
+        throw std::invalid_argument("A list window needs the error report");
+    RegisterClassOnce(instance, kWindowClass, WindowProc, CS_HREDRAW | CS_VREDRAW,
+                      reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    RegisterClassOnce(instance, kSpeedButtonClass, SpeedButtonProc, 0, nullptr);
+    // A tool window: small caption, no taskbar button (WS_EX_APPWINDOW stays off).
+    CreateWindowExA(WS_EX_TOOLWINDOW, kWindowClass, form_.Caption.c_str(),
+                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kLeft, kTop, kWidth, kHeight, nullptr,
+                    nullptr, instance, this);
+    if (!wnd_)
+        throw std::runtime_error(Format("Cannot create the window \"%s\"", {form_.Caption}));
+    try {
+        CreateControls();
+    } catch (...) {
+        DestroyWindow(wnd_);
+        throw;
+    }
+    dragCursor_ = CreateDragCursor(instance);
+    LiveWindows().push_back(this);
+    frame_.OnRepaint = [this] { ShowFrame(); };
+    frame_.DateTimeText = LocaleDateTimeText;
+    Layout();
+    ShowFrame();
+}
+
+TWin32ListWindow::~TWin32ListWindow() {
+    frame_.OnRepaint = nullptr;
+    auto& live = LiveWindows();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (wnd_)
+        DestroyWindow(wnd_);
+    if (dragCursor_)
+        DestroyCursor(dragCursor_);
+}
+
+void TWin32ListWindow::Show() {
+    SetWindowTextA(wnd_, form_.Caption.c_str());
+    ShowWindow(wnd_, IsIconic(wnd_) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(wnd_);
+}
+
+void TWin32ListWindow::Run(const std::function<void()>& event) {
+    try {
+        runEvent_(event);
+    } catch (...) {
+        // The error report itself failed. A window procedure must not unwind, so the event
+        // ends here.
+    }
+}
+
+TWin32ListWindow* TWin32ListWindow::ListWindowOfListBox(HWND wnd) {
+    if (!wnd)
+        return nullptr;
+    for (TWin32ListWindow* window : LiveWindows()) {
+        if (window->listBox_ == wnd)
+            return window;
+    }
+    return nullptr;
+}
+
+void TWin32ListWindow::CreateControls() {
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    auto child = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, int id) {
+        HWND wnd =
+            CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, wnd_,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        if (!wnd)
+            throw std::runtime_error(
+                Format("Cannot create the controls of the window \"%s\"", {form_.Caption}));
+        SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        return wnd;
+    };
+    for (size_t i = 0; i < std::size(kButtons); ++i) {
+        buttons_[i] = child(0, kSpeedButtonClass, kButtons[i].Hint, 0, kButtons[i].Id);
+        MoveWindow(buttons_[i], kButtons[i].Left, kButtonTop, kButtonWidth, kButtonHeight, FALSE);
+    }
+    label_ = child(0, "STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kIdLabel);
+    header_ = child(0, WC_HEADERA, "", HDS_HORZ | HDS_FULLDRAG, kIdHeader);
+    const struct {
+        const char* text;
+        int width;
+    } sections[] = {{"Title", frame_.HeaderSection0Width}, {"URL", frame_.HeaderSection1Width}};
+    for (size_t i = 0; i < std::size(sections); ++i) {
+        HDITEMA item{};
+        item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+        item.cxy = sections[i].width;
+        item.pszText = const_cast<char*>(sections[i].text);
+        item.fmt = HDF_LEFT | HDF_STRING;
+        SendMessageA(header_, HDM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+    }
+    // Rows carry no data of their own: each is drawn from the record at its index.
+    listBox_ = child(WS_EX_CLIENTEDGE, "LISTBOX", "",
+                     WS_VSCROLL | WS_TABSTOP | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_EXTENDEDSEL |
+                         LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
+                     kIdListBox);
+    SendMessageA(listBox_, LB_SETITEMHEIGHT, 0, TFrameWinDescr::kRowHeight);
+    if (!SetWindowSubclass(listBox_, ListBoxProc, 1, reinterpret_cast<DWORD_PTR>(this)))
+        throw std::runtime_error(
+            Format("Cannot create the controls of the window \"%s\"", {form_.Caption}));
+
+    // The hints. Without them the window still works, so a failure here is no error.
+    tooltip_ =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, wnd_, nullptr, instance_, nullptr);
+    if (!tooltip_)
+        return;
+    for (size_t i = 0; i < std::size(kButtons); ++i) {
+        TTTOOLINFOA tool{};
+        tool.cbSize = TTTOOLINFOA_V2_SIZE;
+        tool.hwnd = wnd_;
+        tool.lpszText = const_cast<char*>(kButtons[i].Hint);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.uId = reinterpret_cast<UINT_PTR>(buttons_[i]);
+        SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        // A disabled button gets no mouse messages; the window under it does.
+        tool.uFlags = TTF_SUBCLASS;
+        tool.uId = static_cast<UINT_PTR>(kButtons[i].Id);
+        tool.rect = {kButtons[i].Left, kButtonTop, kButtons[i].Left + kButtonWidth,
+                     kButtonTop + kButtonHeight};
+        SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TWin32ListWindow::Layout() {
+    if (!listBox_)
+        return;
+    RECT rc;
+    GetClientRect(wnd_, &rc);
+    const int width = rc.right, height = rc.bottom;
+    MoveWindow(label_, kLabelLeft, kLabelTop, std::max(0, width - kLabelLeft - 2 * kBevel),
+               kLabelHeight, TRUE);
+    const int inner = std::max(0, width - 2 * kBevel);
+    MoveWindow(header_, kBevel, kPanelTopHeight + kBevel, inner, kHeaderHeight, TRUE);
+    const int listTop = kPanelTopHeight + kBevel + kHeaderHeight;
+    MoveWindow(listBox_, kBevel, listTop, inner, std::max(0, height - kBevel - listTop), TRUE);
+    Run([&] { UpdateGeometry(); });
+}
+
+void TWin32ListWindow::PaintPanels() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(wnd_, &ps);
+    RECT rc;
+    GetClientRect(wnd_, &rc);
+    RECT top{0, 0, rc.right, kPanelTopHeight};
+    DrawEdge(dc, &top, BDR_SUNKENOUTER, BF_RECT);
+    RECT client{0, kPanelTopHeight, rc.right, rc.bottom};
+    DrawEdge(dc, &client, BDR_SUNKENOUTER, BF_RECT);
+    EndPaint(wnd_, &ps);
+}
+
+void TWin32ListWindow::DrawRow(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    const RECT& r = item.rcItem;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    {
+        TSavedDC saved(dc);
+        // The canvas as the platform prepares it for the row's state.
+        SetDCBrushColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        const int row = static_cast<int>(item.itemID);
+        if (item.itemID != static_cast<UINT>(-1) && frame_.List && row < frame_.List->Count()) {
+            const TWinDescr record = frame_.List->GetDescr(row);
+            const TRowLayout layout = frame_.ListBoxWinDrawItem({r.left, r.top, r.right, r.bottom});
+            if (HFONT font = reinterpret_cast<HFONT>(SendMessageA(listBox_, WM_GETFONT, 0, 0)))
+                SelectObject(dc, font);
+            SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            SetBkMode(dc, TRANSPARENT);
+            SelectObject(dc, GetStockObject(BLACK_PEN));
+            auto column = [&](const std::string& text, const TRect& clip, int x, int lineX) {
+                RECT c{clip.Left, clip.Top, clip.Right, clip.Bottom};
+                ExtTextOutA(dc, x, r.top, ETO_CLIPPED, &c, text.data(),
+                            static_cast<UINT>(text.size()), nullptr);
+                MoveToEx(dc, lineX, r.top, nullptr);
+                LineTo(dc, lineX, r.bottom);
+            };
+            column(record.Title, layout.TitleClip, layout.TitleX, layout.TitleLineX);
+            column(record.URL, layout.URLClip, layout.URLX, layout.URLLineX);
+        }
+    }
+    if ((item.itemState & ODS_FOCUS) != 0)
+        DrawFocusRect(dc, &r);
+}
+
+void TWin32ListWindow::HeaderSectionResized(int section, int width, bool applied) {
+    int32_t taken = width;
+    Run([&] { taken = frame_.HeaderControl1SectionResize(section, width); });
+    if (taken == width || !applied)
+        return;  // while tracking, the header's own change notice follows
+    HDITEMA item{};
+    item.mask = HDI_WIDTH;
+    item.cxy = taken;
+    SendMessageA(header_, HDM_SETITEMA, static_cast<WPARAM>(section),
+                 reinterpret_cast<LPARAM>(&item));
+}
+
+void TWin32ListWindow::ShowFrame() {
+    if (!listBox_)
+        return;
+    if (frame_.RowsVersion() != shownRowsVersion_) {
+        shownRowsVersion_ = frame_.RowsVersion();
+        const int rows = frame_.RowCount();
+        // Rows come and go under the user's eyes (the monitor adds them): the view stays put.
+        const LRESULT top = SendMessageA(listBox_, LB_GETTOPINDEX, 0, 0);
+        SendMessageA(listBox_, WM_SETREDRAW, FALSE, 0);
+        if (SendMessageA(listBox_, LB_GETCOUNT, 0, 0) != rows)
+            SendMessageA(listBox_, LB_SETCOUNT, static_cast<WPARAM>(rows), 0);
+        const std::vector<bool> shown = SelectionOf(listBox_, rows);
+        for (int i = 0; i < rows; ++i) {
+            const bool wanted = frame_.Selected(i);
+            if (wanted != shown[static_cast<size_t>(i)])
+                SendMessageA(listBox_, LB_SETSEL, wanted, i);
+        }
+        if (frame_.ItemIndex >= 0 && frame_.ItemIndex < rows)
+            SendMessageA(listBox_, LB_SETCARETINDEX, static_cast<WPARAM>(frame_.ItemIndex), FALSE);
+        if (top >= 0)
+            SendMessageA(listBox_, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+        SendMessageA(listBox_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(listBox_, nullptr, TRUE);
+    }
+    if (frame_.LabelWhen != shownLabel_) {
+        shownLabel_ = frame_.LabelWhen;
+        SetWindowTextA(label_, shownLabel_.c_str());
+    }
+    UpdateButtons();
+}
+
+void TWin32ListWindow::TakeSelection() {
+    const int rows = frame_.RowCount();
+    if (SendMessageA(listBox_, LB_GETCOUNT, 0, 0) != rows) {
+        // The rows are the frame's; the list box catches up first.
+        shownRowsVersion_ = ~uint64_t{0};
+        ShowFrame();
+        return;
+    }
+    const std::vector<bool> selected = SelectionOf(listBox_, rows);
+    for (int i = 0; i < rows; ++i) {
+        if (frame_.Selected(i) != selected[static_cast<size_t>(i)])
+            frame_.SetSelected(i, selected[static_cast<size_t>(i)]);
+    }
+    frame_.ItemIndex =
+        rows > 0 ? static_cast<int>(SendMessageA(listBox_, LB_GETCARETINDEX, 0, 0)) : -1;
+    // The list box shows exactly what the frame now holds.
+    shownRowsVersion_ = frame_.RowsVersion();
+    UpdateButtons();
+}
+
+void TWin32ListWindow::UpdateButtons() {
+    const bool enabled[] = {frame_.ActAddWinUpdate(), frame_.ActEditWinUpdate(),
+                            frame_.ActDelWinUpdate()};
+    for (size_t i = 0; i < std::size(enabled); ++i) {
+        if ((IsWindowEnabled(buttons_[i]) != FALSE) != enabled[i])
+            EnableWindow(buttons_[i], enabled[i]);
+    }
+}
+
+void TWin32ListWindow::UpdateGeometry() {
+    RECT rc;
+    GetClientRect(listBox_, &rc);
+    frame_.ClientWidth = rc.right;
+    frame_.ClientHeight = rc.bottom;
+    const LRESULT top = SendMessageA(listBox_, LB_GETTOPINDEX, 0, 0);
+    frame_.TopIndex = top > 0 ? static_cast<int>(top) : 0;
+}
+
+void TWin32ListWindow::Press(POINT p, WPARAM keys) {
+    const bool shift = (keys & MK_SHIFT) != 0, ctrl = (keys & MK_CONTROL) != 0;
+    int row = -1;
+    Run([&] {
+        UpdateGeometry();
+        row = frame_.RowAt({p.x, p.y}, true);
+    });
+    const bool onSelectedRow = row >= 0 && row < frame_.RowCount() &&
+                               SendMessageA(listBox_, LB_GETSEL, static_cast<WPARAM>(row), 0) > 0;
+    if (!shift && onSelectedRow) {
+        // Dragging the selection must not first shrink it to the pressed row.
+        SetFocus(listBox_);
+        SetCapture(listBox_);
+        pressHeld_ = true;
+    } else {
+        DefSubclassProc(listBox_, WM_LBUTTONDOWN, keys, MAKELPARAM(p.x, p.y));
+        if (shift || ctrl)
+            return;  // extending the selection, not dragging
+        if (GetCapture() != listBox_)
+            SetCapture(listBox_);
+        pressHeld_ = false;
+    }
+    drag_ = TDrag::Pressed;
+    pressPoint_ = p;
+    pressKeys_ = keys;
+}
+
+void TWin32ListWindow::DragTo(POINT p) {
+    if (drag_ == TDrag::Pressed) {
+        if (std::abs(p.x - pressPoint_.x) <= GetSystemMetrics(SM_CXDRAG) &&
+            std::abs(p.y - pressPoint_.y) <= GetSystemMetrics(SM_CYDRAG))
+            return;
+        drag_ = TDrag::Dragging;
+        pressHeld_ = false;  // the held press became the drag
+    }
+    POINT screen = p;
+    ClientToScreen(listBox_, &screen);
+    TWin32ListWindow* target = ListWindowOfListBox(WindowFromPoint(screen));
+    bool accepted = false;
+    if (target)
+        Run([&] { accepted = target->frame_.ListBoxWinDragOver(frame_); });
+    SetCursor(accepted && dragCursor_ ? dragCursor_ : LoadCursor(nullptr, IDC_NO));
+}
+
+void TWin32ListWindow::Drop(POINT p) {
+    POINT screen = p;
+    ClientToScreen(listBox_, &screen);
+    EndDrag();
+    Run([&] {
+        TWin32ListWindow* target = ListWindowOfListBox(WindowFromPoint(screen));
+        if (!target || !target->frame_.ListBoxWinDragOver(frame_))
+            return;
+        target->UpdateGeometry();
+        POINT client = screen;
+        ScreenToClient(target->listBox_, &client);
+        target->frame_.ListBoxWinDragDrop(frame_, {client.x, client.y});
+    });
+}
+
+void TWin32ListWindow::EndDrag() {
+    drag_ = TDrag::None;
+    pressHeld_ = false;
+    if (GetCapture() == listBox_)
+        ReleaseCapture();
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    // The list box tells of a selection made by the mouse when the button comes up; a drag
+    // took that moment, so the frame learns the selection here.
+    Run([&] { TakeSelection(); });
+}
+
+LRESULT TWin32ListWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE:
+            Layout();
+            return 0;
+        case WM_PAINT:
+            PaintPanels();
+            return 0;
+        case WM_SETFOCUS:
+            if (listBox_)
+                SetFocus(listBox_);
+            return 0;
+        case WM_CLOSE:
+            // Only hidden: the frame and its list stay, and the monitor goes on filling it.
+            ShowWindow(wnd_, SW_HIDE);
+            return 0;
+        case WM_MEASUREITEM: {
+            auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (measure->CtlType != ODT_LISTBOX)
+                break;
+            measure->itemHeight = TFrameWinDescr::kRowHeight;
+            return TRUE;
+        }
+        case WM_DRAWITEM: {
+            const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (draw->hwndItem != listBox_ || !listBox_)
+                break;
+            Run([&] { DrawRow(*draw); });
+            return TRUE;
+        }
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam), code = HIWORD(wParam);
+            if (id == kIdListBox && code == LBN_SELCHANGE) {
+                Run([&] { TakeSelection(); });
+                return 0;
+            }
+            if (code != BN_CLICKED)
+                break;
+            if (id == kIdAdd)
+                Run([&] { frame_.SpdBtnAddWinClick(); });
+            else if (id == kIdEdit)
+                Run([&] { frame_.SpdBtnEditWinClick(); });
+            else if (id == kIdDelete)
+                Run([&] {
+                    TakeSelection();
+                    frame_.SpdBtnDelWinClick();
+                });
+            return 0;
+        }
+        case WM_NOTIFY: {
+            const auto* note = reinterpret_cast<const NMHDR*>(lParam);
+            if (note->hwndFrom != header_ || !header_)
+                break;
+            switch (note->code) {
+                case HDN_ITEMCHANGEDA:
+                case HDN_ITEMCHANGEDW:
+                case HDN_TRACKA:
+                case HDN_TRACKW:
+                case HDN_ENDTRACKA:
+                case HDN_ENDTRACKW: {
+                    // The width sits at the same place in the A and W items.
+                    const auto* header = reinterpret_cast<const NMHEADERA*>(lParam);
+                    if (header->pitem && (header->pitem->mask & HDI_WIDTH) != 0)
+                        HeaderSectionResized(
+                            header->iItem, header->pitem->cxy,
+                            note->code == HDN_ITEMCHANGEDA || note->code == HDN_ITEMCHANGEDW);
+                    return FALSE;
+                }
+                default:
+                    break;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return DefWindowProcA(wnd_, message, wParam, lParam);
+}
+
+LRESULT TWin32ListWindow::OnListBoxMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_KEYDOWN: {
+            if (drag_ != TDrag::None) {
+                if (wParam == VK_ESCAPE)
+                    EndDrag();
+                return 0;
+            }
+            bool consumed = false;
+            if (wParam == VK_INSERT || wParam == VK_DELETE) {
+                Run([&] {
+                    TakeSelection();
+                    consumed = frame_.ListBoxWinKeyDown(static_cast<int>(wParam));
+                });
+            }
+            if (consumed)
+                return 0;
+            const LRESULT result = DefSubclassProc(listBox_, message, wParam, lParam);
+            // The current row moves without a selection change (Ctrl with the arrows).
+            Run([&] { TakeSelection(); });
+            return result;
+        }
+        case WM_MOUSEMOVE: {
+            const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (drag_ != TDrag::None) {
+                DragTo(p);
+                return 0;
+            }
+            Run([&] {
+                UpdateGeometry();
+                frame_.ListBoxWinMouseMove({p.x, p.y});
+            });
+            break;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            Press({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam);
+            return 0;
+        case WM_LBUTTONUP: {
+            const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (drag_ == TDrag::Dragging) {
+                Drop(p);
+                return 0;
+            }
+            if (drag_ == TDrag::Pressed) {
+                drag_ = TDrag::None;
+                if (pressHeld_) {
+                    // No drag after all: the press was a click.
+                    pressHeld_ = false;
+                    if (GetCapture() == listBox_)
+                        ReleaseCapture();
+                    DefSubclassProc(listBox_, WM_LBUTTONDOWN, pressKeys_,
+                                    MAKELPARAM(pressPoint_.x, pressPoint_.y));
+                }
+            }
+            break;
+        }
+        case WM_CAPTURECHANGED:
+            if (drag_ != TDrag::None && reinterpret_cast<HWND>(lParam) != listBox_) {
+                // Another window took the mouse: the drag is off.
+                drag_ = TDrag::None;
+                pressHeld_ = false;
+                Run([&] { TakeSelection(); });
+            }
+            break;
+        case WM_KILLFOCUS:
+            if (drag_ == TDrag::Dragging)
+                EndDrag();
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(listBox_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TWin32ListWindow::WindowProc(HWND wnd, UINT message, WPARAM wParam,
+                                              LPARAM lParam) noexcept {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        auto* self = static_cast<TWin32ListWindow*>(create->lpCreateParams);
+        self->wnd_ = wnd;
+        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TWin32ListWindow*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcA(wnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
+        self->wnd_ = nullptr;
+        self->listBox_ = self->header_ = self->label_ = self->tooltip_ = nullptr;
+        std::fill(std::begin(self->buttons_), std::end(self->buttons_), nullptr);
+        return DefWindowProcA(wnd, message, wParam, lParam);
+    }
+    return self->OnMessage(message, wParam, lParam);
+}
+
+LRESULT CALLBACK TWin32ListWindow::ListBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                               UINT_PTR id, DWORD_PTR self) noexcept {
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(wnd, ListBoxProc, id);
+        return DefSubclassProc(wnd, message, wParam, lParam);
+    }
+    return reinterpret_cast<TWin32ListWindow*>(self)->OnListBoxMessage(message, wParam, lParam);
+}
+
+}  // namespace vellomar::win32
