@@ -9,3 +9,12 @@
 #define IDI_TRAY_HOLD 11
 #define IDI_TRAY_LEARNED 12
 #define IDI_TRAY_LEARNED_HOLD 13
+
+// The tray menu's commands.
+#define IDM_CLOSE_IT 1001
+#define IDM_ALLOW_IT 1002
+#define IDM_THEY_WERE_CLOSED 1003
+#define IDM_THEY_WERE_BROWSED 1004
+#define IDM_OPTIONS 1005
+#define IDM_ABOUT 1006
+#define IDM_EXIT 1007

@@ -1,0 +1,230 @@
+#include "win32/main_window.h"
+
+#include <commctrl.h>
+
+#include <exception>
+
+#include "win32/messages.h"
+#include "win32/res/resource.h"
+
+namespace vellomar::win32 {
+
+namespace {
+
+const char kMainClass[] = "TFormBrantor";
+
+void ShowErrorBox(const std::string& text) {
+    MessageBoxA(nullptr, text.c_str(), "Vellomar", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(HINSTANCE instance) : instance_(instance) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_VELLOMAR));
+    wc.lpszClassName = kMainClass;
+    if (!RegisterClassExA(&wc))
+        throw std::runtime_error("Cannot register the main window class");
+    // A tool window never shown: no taskbar button, no place in the task switcher.
+    wnd_ = CreateWindowExA(WS_EX_TOOLWINDOW, kMainClass, "FormBrantor", WS_POPUP, 0, 0, 0, 0,
+                           nullptr, nullptr, instance, this);
+    if (!wnd_)
+        throw std::runtime_error("Cannot create the main window");
+    // Explorer announces a new notification area with this message after a restart.
+    taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
+}
+
+TMainWindow::~TMainWindow() {
+    Shutdown();
+    if (wnd_)
+        DestroyWindow(wnd_);
+}
+
+void TMainWindow::RunEvent(const std::function<void()>& event) {
+    if (program_)
+        program_->RunEvent(event);
+}
+
+int TMainWindow::Run() {
+    tray_ = std::make_unique<TWin32TrayIcon>(instance_, wnd_, kTrayMessage);
+    winDescrDialog_ = std::make_unique<TWin32FormWinDescr>(instance_);
+    platform_ = std::make_unique<TPlatform>(
+        TPlatform{desktop_, registry_, clock_, versionReader_, *tray_, mutex_, *winDescrDialog_,
+                  ModuleFileName(), ShowErrorBox, LocaleDateSeparator(), LocaleTimeSeparator()});
+    program_ = std::make_unique<TProgram>(*platform_);
+
+    auto runEvent = [this](const std::function<void()>& event) { RunEvent(event); };
+    TFormCloseIt* forms[4] = {&program_->FormCloseIt, &program_->FormAllowIt,
+                              &program_->FormTheyWereClosed, &program_->FormTheyWereBrowsed};
+    for (int i = 0; i < 4; ++i)
+        listWindows_[i] = std::make_unique<TWin32ListWindow>(instance_, *forms[i], runEvent);
+    optionsDialog_ = std::make_unique<TWin32OptionsDialog>(instance_);
+    aboutBox_ = std::make_unique<TWin32AboutBox>(instance_, shell_);
+
+    // The first tick comes only now, after every window of the program exists.
+    SetTimer(wnd_, kMonitorTimer, kMonitorPeriodMs, nullptr);
+    MSG msg;
+    BOOL got;
+    while ((got = GetMessageA(&msg, nullptr, 0, 0)) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    Shutdown();
+    return got == 0 ? static_cast<int>(msg.wParam) : 1;
+}
+
+void TMainWindow::Shutdown() {
+    if (wnd_)
+        KillTimer(wnd_, kMonitorTimer);
+    aboutBox_.reset();
+    optionsDialog_.reset();
+    for (auto& w : listWindows_)
+        w.reset();
+    program_.reset();
+}
+
+void TMainWindow::MirrorCaption() {
+    const std::string& caption = program_->FormBrantor.Caption;
+    if (caption == shownCaption_)
+        return;
+    SetWindowTextA(wnd_, caption.c_str());
+    shownCaption_ = caption;
+}
+
+void TMainWindow::ShowTrayMenu() {
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, IDM_CLOSE_IT, "Close It List");
+    AppendMenuA(menu, MF_STRING, IDM_ALLOW_IT, "Allow It List");
+    AppendMenuA(menu, MF_STRING, IDM_THEY_WERE_CLOSED, "They Were Closed");
+    AppendMenuA(menu, MF_STRING, IDM_THEY_WERE_BROWSED, "They Were Browsed");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, IDM_OPTIONS, "Options");
+    AppendMenuA(menu, MF_STRING, IDM_ABOUT, "About");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, IDM_EXIT, "Exit");
+    POINT p;
+    GetCursorPos(&p);
+    // Without the foreground the menu would not close when the user clicks elsewhere.
+    SetForegroundWindow(wnd_);
+    TrackPopupMenuEx(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, p.x, p.y, wnd_, nullptr);
+    PostMessageA(wnd_, WM_NULL, 0, 0);
+    DestroyMenu(menu);
+}
+
+void TMainWindow::MenuCommand(UINT id) {
+    if (!program_)
+        return;
+    switch (id) {
+        case IDM_CLOSE_IT:
+        case IDM_ALLOW_IT:
+        case IDM_THEY_WERE_CLOSED:
+        case IDM_THEY_WERE_BROWSED: {
+            TWin32ListWindow& window = *listWindows_[id - IDM_CLOSE_IT];
+            RunEvent([&] { window.Show(); });
+            break;
+        }
+        case IDM_OPTIONS:
+            RunEvent([&] {
+                optionsDialog_->ShowModal(program_->FormOptions,
+                                          [this](const auto& e) { RunEvent(e); });
+            });
+            break;
+        case IDM_ABOUT:
+            RunEvent([&] {
+                aboutBox_->ShowModal(program_->FormAbout, [this](const auto& e) { RunEvent(e); });
+            });
+            break;
+        case IDM_EXIT:
+            RunEvent([&] { program_->FormBrantor.Exit1Click(); });
+            PostMessageA(wnd_, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == taskbarCreated_ && taskbarCreated_ != 0) {
+        if (tray_)
+            tray_->Readd();
+        return 0;
+    }
+    switch (message) {
+        case WM_TIMER:
+            if (wParam == kMonitorTimer && program_) {
+                program_->Tick();
+                MirrorCaption();
+            }
+            return 0;
+        case kTrayMessage:
+            if (!program_)
+                return 0;
+            if (lParam == WM_RBUTTONUP)
+                ShowTrayMenu();
+            else if (lParam == WM_LBUTTONDBLCLK)
+                RunEvent([&] { program_->FormBrantor.RxTrayIcon1DblClick(); });
+            return 0;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == 0)
+                MenuCommand(LOWORD(wParam));
+            return 0;
+        case kShowOptionsMessage:
+            if (TFormBrantor::WMShowOptions(wParam, lParam))
+                MenuCommand(IDM_OPTIONS);
+            return 0;
+        case WM_CLOSE:
+            if (program_ && program_->FormBrantor.FormCloseQuery()) {
+                DestroyWindow(wnd_);
+            } else if (IsWindowVisible(wnd_)) {
+                ShowWindow(wnd_, SW_HIDE);
+                RunEvent([&] { program_->FormBrantor.FormHide(); });
+            }
+            return 0;
+        case WM_QUERYENDSESSION:
+            return program_ ? program_->FormBrantor.WMQueryEndSession() : TRUE;
+        case WM_ENDSESSION:
+            // The session ends once we return: save the lists now, and go.
+            if (wParam) {
+                Shutdown();
+                DestroyWindow(wnd_);
+            }
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcA(wnd_, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK TMainWindow::WindowProc(HWND wnd, UINT message, WPARAM wParam,
+                                         LPARAM lParam) noexcept {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        auto* self = static_cast<TMainWindow*>(create->lpCreateParams);
+        self->wnd_ = wnd;
+        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TMainWindow*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcA(wnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
+        self->wnd_ = nullptr;
+        return DefWindowProcA(wnd, message, wParam, lParam);
+    }
+    try {
+        return self->HandleMessage(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        ShowErrorBox(e.what());
+        return 0;
+    }
+}
+
+}  // namespace vellomar::win32

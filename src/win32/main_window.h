@@ -1,0 +1,64 @@
+#pragma once
+// The hidden main window: it owns the platform's parts, the program and its windows, runs the
+// monitor's timer and the tray icon's menu, and answers the system's end of session.
+#include <windows.h>
+
+#include <memory>
+
+#include "monitor/program.h"
+#include "support/about.h"
+#include "win32/about_box.h"
+#include "win32/desktop_win32.h"
+#include "win32/list_window.h"
+#include "win32/options_dialog.h"
+#include "win32/registry_win32.h"
+#include "win32/system_win32.h"
+#include "win32/tray_win32.h"
+#include "win32/version_win32.h"
+#include "win32/win_descr_dialog.h"
+
+namespace vellomar::win32 {
+
+class TMainWindow {
+public:
+    explicit TMainWindow(HINSTANCE instance);
+    ~TMainWindow();
+    TMainWindow(const TMainWindow&) = delete;
+    TMainWindow& operator=(const TMainWindow&) = delete;
+
+    // Starts the program and runs the message loop until it ends; the exit code.
+    int Run();
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND wnd, UINT message, WPARAM wParam,
+                                       LPARAM lParam) noexcept;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void RunEvent(const std::function<void()>& event);
+    void ShowTrayMenu();
+    // The window's text shows the form's caption ("===N" from the first tick on).
+    void MirrorCaption();
+    void MenuCommand(UINT id);
+    // Destroys the windows and the program; the lists that changed are saved on the way.
+    void Shutdown();
+
+    HINSTANCE instance_;
+    HWND wnd_ = nullptr;
+    UINT taskbarCreated_ = 0;
+    std::string shownCaption_ = "FormBrantor";
+
+    TWin32Desktop desktop_;
+    TWin32Registry registry_;
+    TWin32Clock clock_;
+    TWin32VersionReader versionReader_;
+    TWin32Shell shell_;
+    TWin32Mutex mutex_;
+    std::unique_ptr<TWin32TrayIcon> tray_;
+    std::unique_ptr<TWin32FormWinDescr> winDescrDialog_;
+    std::unique_ptr<TPlatform> platform_;
+    std::unique_ptr<TProgram> program_;
+    std::unique_ptr<TWin32ListWindow> listWindows_[4];
+    std::unique_ptr<TWin32OptionsDialog> optionsDialog_;
+    std::unique_ptr<TWin32AboutBox> aboutBox_;
+};
+
+}  // namespace vellomar::win32

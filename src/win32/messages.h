@@ -1,0 +1,15 @@
+#pragma once
+// The program's own window messages and timers.
+#include <windows.h>
+
+namespace vellomar::win32 {
+
+// The tray icon's mouse events, with the mouse message in lParam.
+constexpr UINT kTrayMessage = WM_APP + 1;
+// Other programs open the Options dialog with this message, wParam 0 and lParam 1.
+constexpr UINT kShowOptionsMessage = 0x0BA2;
+// The monitor's 100 ms tick.
+constexpr UINT_PTR kMonitorTimer = 1;
+constexpr UINT kMonitorPeriodMs = 100;
+
+}  // namespace vellomar::win32

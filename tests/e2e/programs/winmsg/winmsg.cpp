@@ -1,0 +1,57 @@
+// winmsg OUT CLASS text                     write the caption of the first window of CLASS to OUT
+// winmsg OUT CLASS send MSG WPARAM LPARAM   SendMessageTimeout (5 s); write the result to OUT
+// winmsg OUT CLASS post MSG WPARAM LPARAM   PostMessage; write 1 or 0 to OUT
+// Numbers are decimal or 0x-hex. Exit code 0 on success, 3 when no such window exists, 2 for
+// bad arguments. OUT is written whole or not at all.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool WriteResult(const char* out, const std::string& text) {
+    std::string temp = std::string(out) + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok && MoveFileExA(temp.c_str(), out, MOVEFILE_REPLACE_EXISTING);
+}
+
+unsigned long long Number(const char* text) {
+    return std::strtoull(text, nullptr, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4)
+        return 2;
+    const char* out = argv[1];
+    HWND wnd = FindWindowA(argv[2], nullptr);
+    if (!wnd)
+        return 3;
+    std::string verb = argv[3];
+    if (verb == "text") {
+        char caption[512] = {};
+        GetWindowTextA(wnd, caption, sizeof(caption));
+        return WriteResult(out, caption) ? 0 : 1;
+    }
+    if (argc != 7)
+        return 2;
+    UINT message = static_cast<UINT>(Number(argv[4]));
+    WPARAM wParam = static_cast<WPARAM>(Number(argv[5]));
+    LPARAM lParam = static_cast<LPARAM>(Number(argv[6]));
+    if (verb == "send") {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutA(wnd, message, wParam, lParam, SMTO_NORMAL, 5000, &result))
+            return 1;
+        return WriteResult(out, std::to_string(result)) ? 0 : 1;
+    }
+    if (verb == "post")
+        return WriteResult(out, PostMessageA(wnd, message, wParam, lParam) ? "1" : "0") ? 0 : 1;
+    return 2;
+}

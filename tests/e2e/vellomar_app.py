@@ -1,0 +1,118 @@
+"""The real vellomar.exe running under Wine, for the end-to-end scenarios.
+
+`Vellomar(wine, folder)` copies the program into the scenario's folder and starts it; the test
+talks to its hidden main window through winmsg.exe (messages, menu commands, its caption) and
+reads its log and list files. The `with` block ends the program: by the end of the session when
+it still runs (so it saves its lists), killed when that does not work.
+"""
+import os
+import shutil
+import struct
+from pathlib import Path
+
+from fake_browser import TEST_BIN
+from wine_env import wait_for
+
+MAIN_CLASS = "TFormBrantor"
+WM_CLOSE, WM_QUERYENDSESSION, WM_ENDSESSION, WM_COMMAND = 0x10, 0x11, 0x16, 0x111
+WM_APP = 0x8000
+TRAY_MESSAGE = WM_APP + 1
+WM_LBUTTONDBLCLK = 0x203
+IDM_EXIT = 1007
+START_TIMEOUT = 60
+
+
+class Vellomar:
+    def __init__(self, wine, folder):
+        self.wine = wine
+        self.folder = Path(folder)
+        self.exe = self.folder / "vellomar.exe"
+        shutil.copy(os.environ["VELLOMAR_EXE"], self.exe)
+        self.proc = None
+
+    def start(self):
+        self.proc = self.wine.start([str(self.exe)], cwd=self.folder)
+        # The caption shows "===N" from the first tick on.
+        wait_for(lambda: self._check_running() and self.caption().startswith("==="), START_TIMEOUT,
+                 "the first tick of vellomar.exe")
+        return self
+
+    def _check_running(self):
+        if self.proc.poll() is not None:
+            raise AssertionError(f"vellomar.exe ended with {self.proc.returncode}")
+        return True
+
+    def _winmsg(self, *args):
+        out = self.folder / "winmsg.out"
+        out.unlink(missing_ok=True)
+        rc = self.wine.run([str(TEST_BIN / "winmsg.exe"), out.name, MAIN_CLASS, *map(str, args)],
+                           cwd=self.folder, timeout=60)
+        if rc != 0 or not out.exists():
+            return None
+        return out.read_text(encoding="latin-1")
+
+    def caption(self):
+        return self._winmsg("text") or ""
+
+    def send(self, message, wparam=0, lparam=0):
+        return self._winmsg("send", message, wparam, lparam)
+
+    def post(self, message, wparam=0, lparam=0):
+        return self._winmsg("post", message, wparam, lparam)
+
+    def wait_exit(self, timeout=60):
+        wait_for(lambda: self.proc.poll() is not None, timeout, "vellomar.exe to end")
+        return self.proc.returncode
+
+    def end_session(self):
+        """The system's log-off: the query is answered yes, the lists are saved, the program ends."""
+        answer = self.send(WM_QUERYENDSESSION, 0, 0)
+        self.post(WM_ENDSESSION, 1, 0)
+        return answer
+
+    def log_lines(self):
+        path = self.folder / "vellomar.LOG"
+        if not path.exists():
+            return []
+        return path.read_bytes().decode("latin-1").split("\r\n")[:-1]
+
+    def event_lines(self):
+        """The stamped lines, without time prefix and stamp number."""
+        out = []
+        for line in self.log_lines()[4:]:
+            rest = line[10:]
+            out.append(rest.split(" ", 1)[1] if " " in rest else "")
+        return out
+
+    def wait_log(self, text, timeout=30):
+        return wait_for(lambda: any(text in line for line in self.event_lines()), timeout, f"log line {text!r}")
+
+    def records(self, name):
+        """The records of a list file as (title, url, flag) tuples; None when there is no file."""
+        path = self.folder / name
+        if not path.exists():
+            return None
+        data = path.read_bytes()
+        count = struct.unpack_from("<i", data, 4)[0]
+        pos, records = 8, []
+        for _ in range(count):
+            length = struct.unpack_from("<h", data, pos)[0]
+            pos += 2
+            text = data[pos:pos + max(length, 0)].decode("latin-1")
+            pos += max(length, 0)
+            fields = text.split("\x01")
+            records.append((fields[1], fields[2], int(fields[4])))
+        return records
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc and self.proc.poll() is None:
+            try:
+                self.end_session()
+                self.wait_exit(30)
+            except AssertionError:
+                self.proc.kill()
+                self.proc.wait(timeout=30)
+        return False
