@@ -1,6 +1,10 @@
 // winmsg OUT CLASS text                     write the caption of the first window of CLASS to OUT
 // winmsg OUT CLASS send MSG WPARAM LPARAM   SendMessageTimeout (5 s); write the result to OUT
 // winmsg OUT CLASS post MSG WPARAM LPARAM   PostMessage; write 1 or 0 to OUT
+// winmsg OUT CLASS rect [CHILDCLASS]        write "left top right bottom visible" of the client
+//                                           area (of the first child of CHILDCLASS), in screen
+//                                           pixels
+// CLASS may be CLASS|TITLE for the window of that class with that caption.
 // Numbers are decimal or 0x-hex. Exit code 0 on success, 3 when no such window exists, 2 for
 // bad arguments. OUT is written whole or not at all.
 #include <windows.h>
@@ -31,10 +35,25 @@ int main(int argc, char** argv) {
     if (argc < 4)
         return 2;
     const char* out = argv[1];
-    HWND wnd = FindWindowA(argv[2], nullptr);
+    std::string target = argv[2];
+    const size_t bar = target.find('|');
+    HWND wnd = bar == std::string::npos
+                   ? FindWindowA(target.c_str(), nullptr)
+                   : FindWindowA(target.substr(0, bar).c_str(), target.substr(bar + 1).c_str());
     if (!wnd)
         return 3;
     std::string verb = argv[3];
+    if (verb == "rect" && argc <= 5) {
+        if (argc == 5 && !(wnd = FindWindowExA(wnd, nullptr, argv[4], nullptr)))
+            return 3;
+        RECT r{};
+        GetClientRect(wnd, &r);
+        MapWindowPoints(wnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        std::string text = std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                           std::to_string(r.right) + " " + std::to_string(r.bottom) + " " +
+                           (IsWindowVisible(wnd) ? "1" : "0");
+        return WriteResult(out, text) ? 0 : 1;
+    }
     if (verb == "text") {
         char caption[512] = {};
         GetWindowTextA(wnd, caption, sizeof(caption));
