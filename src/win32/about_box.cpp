@@ -34,14 +34,7 @@ int TextWidth(HWND wnd, HFONT font, const std::string& text) {
 
 TWin32AboutBox::TWin32AboutBox(HINSTANCE instance, TShell& shell)
     : instance_(instance), shell_(shell) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    RegisterClassExA(&wc);
+    RegisterDialogClass(instance, kClassName, WindowProc);
 }
 
 void TWin32AboutBox::Create(HWND owner) {

@@ -22,6 +22,17 @@ int PointsToFontHeight(int points) {
     return -MulDiv(points, dpi, 72);
 }
 
+void RegisterDialogClass(HINSTANCE instance, const char* className, WNDPROC windowProc) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = className;
+    RegisterClassExA(&wc);
+}
+
 HWND CreateCentredWindow(HINSTANCE instance, const char* className, const char* caption,
                          DWORD style, DWORD exStyle, int width, int height, HWND owner,
                          void* self) {

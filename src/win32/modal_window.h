@@ -23,6 +23,9 @@ TFontHandle MakeFont(const char* face, int height, bool bold, bool italic = fals
 // wants it.
 int PointsToFontHeight(int points);
 
+// Registers a window class in the dialog face colour with the arrow cursor.
+void RegisterDialogClass(HINSTANCE instance, const char* className, WNDPROC windowProc);
+
 // A top-level window whose client area is width x height, centred on the screen; self
 // arrives as the creation parameter.
 HWND CreateCentredWindow(HINSTANCE instance, const char* className, const char* caption,

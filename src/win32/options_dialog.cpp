@@ -38,14 +38,7 @@ const char* const kRadioCaptions[3] = {"Hold Down Ctrl", "Hold Down Shift", "Hol
 TWin32OptionsDialog::TWin32OptionsDialog(HINSTANCE instance) : instance_(instance) {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&icc);
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    RegisterClassExA(&wc);
+    RegisterDialogClass(instance, kClassName, WindowProc);
 }
 
 void TWin32OptionsDialog::Create() {

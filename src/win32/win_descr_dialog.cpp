@@ -16,14 +16,7 @@ constexpr int kClientHeight = 103;
 }  // namespace
 
 TWin32FormWinDescr::TWin32FormWinDescr(HINSTANCE instance) : instance_(instance) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    RegisterClassExA(&wc);
+    RegisterDialogClass(instance, kClassName, WindowProc);
 }
 
 void TWin32FormWinDescr::Create() {
