@@ -19,6 +19,8 @@ WM_APP = 0x8000
 TRAY_MESSAGE = WM_APP + 1
 WM_LBUTTONDBLCLK = 0x203
 IDM_EXIT = 1007
+SHOW_OPTIONS_MESSAGE = 0x0BA2
+OPTIONS_CLASS = "VellomarOptions"
 START_TIMEOUT = 60
 
 
@@ -42,14 +44,21 @@ class Vellomar:
             raise AssertionError(f"vellomar.exe ended with {self.proc.returncode}")
         return True
 
-    def _winmsg(self, *args):
+    def _winmsg(self, *args, window=MAIN_CLASS):
         out = self.folder / "winmsg.out"
         out.unlink(missing_ok=True)
-        rc = self.wine.run([str(TEST_BIN / "winmsg.exe"), out.name, MAIN_CLASS, *map(str, args)],
+        rc = self.wine.run([str(TEST_BIN / "winmsg.exe"), out.name, window, *map(str, args)],
                            cwd=self.folder, timeout=60)
         if rc != 0 or not out.exists():
             return None
         return out.read_text(encoding="latin-1")
+
+    def window_exists(self, window_class):
+        """Whether a window of the program's with this class is there (visible or not)."""
+        return self._winmsg("text", window=window_class) is not None
+
+    def post_to(self, window_class, message, wparam=0, lparam=0):
+        return self._winmsg("post", message, wparam, lparam, window=window_class)
 
     def caption(self):
         return self._winmsg("text") or ""
