@@ -20,6 +20,7 @@ TRAY_MESSAGE = WM_APP + 1
 WM_LBUTTONDBLCLK = 0x203
 IDM_EXIT = 1007
 SHOW_OPTIONS_MESSAGE = 0x0BA2
+VK_CONTROL = 0x11
 OPTIONS_CLASS = "VellomarOptions"
 START_TIMEOUT = 60
 
@@ -56,6 +57,10 @@ class Vellomar:
     def window_exists(self, window_class):
         """Whether a window of the program's with this class is there (visible or not)."""
         return self._winmsg("text", window=window_class) is not None
+
+    def key(self, virtual_key, down):
+        """Presses or releases a key for the whole desktop, as the keyboard would."""
+        return self._winmsg("key", virtual_key, 1 if down else 0)
 
     def post_to(self, window_class, message, wparam=0, lparam=0):
         return self._winmsg("post", message, wparam, lparam, window=window_class)

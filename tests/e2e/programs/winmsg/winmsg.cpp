@@ -4,6 +4,8 @@
 // winmsg OUT CLASS rect [CHILDCLASS]        write "left top right bottom visible" of the client
 //                                           area (of the first child of CHILDCLASS), in screen
 //                                           pixels
+// winmsg OUT CLASS key VK DOWN             press (DOWN 1) or release (DOWN 0) a key for the whole
+//                                           desktop, as the keyboard would; write 1 to OUT
 // CLASS may be CLASS|TITLE for the window of that class with that caption.
 // Numbers are decimal or 0x-hex. Exit code 0 on success, 3 when no such window exists, 2 for
 // bad arguments. OUT is written whole or not at all.
@@ -53,6 +55,11 @@ int main(int argc, char** argv) {
                            std::to_string(r.right) + " " + std::to_string(r.bottom) + " " +
                            (IsWindowVisible(wnd) ? "1" : "0");
         return WriteResult(out, text) ? 0 : 1;
+    }
+    if (verb == "key" && argc == 6) {
+        BYTE key = static_cast<BYTE>(Number(argv[4]));
+        keybd_event(key, 0, Number(argv[5]) ? 0 : KEYEVENTF_KEYUP, 0);
+        return WriteResult(out, "1") ? 0 : 1;
     }
     if (verb == "text") {
         char caption[512] = {};
