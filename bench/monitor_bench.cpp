@@ -10,30 +10,13 @@
 #include "browser/browser_text.h"
 #include "monitor/program.h"
 #include "sim/fake_clock.h"
+#include "sim/fake_platform.h"
 #include "sim/mem_registry.h"
 #include "sim/sim_desktop.h"
 #include "support/paths.h"
 
 namespace vellomar {
 namespace {
-
-struct NullTray : TTrayIcon {
-    void SetPicture(int) override {}
-    void SetActive(bool) override {}
-    void SetHint(const std::string&) override {}
-};
-struct NullMutex : TMarkerMutex {
-    void Create(const std::string&) override {}
-    void Close() override {}
-};
-struct NoVersion : TVersionReader {
-    std::optional<TVersionResource> Read(const std::string&) override {
-        return TVersionResource{"1.0.0.1", "Vellomar", {}};
-    }
-};
-struct NoDialog : TFormWinDescr {
-    TModalResult ShowModal() override { return TModalResult::Cancel; }
-};
 
 constexpr int kTopLevel = 1000;
 constexpr int kBrowsers = 50;
@@ -45,10 +28,10 @@ struct SteadyState {
     sim::TSimDesktop desktop;
     sim::TMemRegistry registry;
     sim::TFakeClock clock;
-    NoVersion version;
-    NullTray tray;
-    NullMutex mutex;
-    NoDialog dialog;
+    sim::TFixedVersionReader version;
+    sim::TRecordingTray tray;
+    sim::TRecordingMutex mutex;
+    sim::TCancelDialog dialog;
     TPlatform platform{desktop, registry, clock,  version,
                        tray,    mutex,    dialog, (dir / "vellomar.exe").string(),
                        nullptr};

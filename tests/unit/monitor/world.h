@@ -7,41 +7,12 @@
 
 #include "monitor/program.h"
 #include "sim/fake_clock.h"
+#include "sim/fake_platform.h"
 #include "sim/mem_registry.h"
 #include "sim/sim_desktop.h"
 #include "test_util.h"
 
 namespace vellomar::test {
-
-struct RecordingTray : TTrayIcon {
-    std::vector<int> pictures;
-    bool active = false;
-    std::string hint;
-    void SetPicture(int index) override { pictures.push_back(index); }
-    void SetActive(bool a) override { active = a; }
-    void SetHint(const std::string& h) override { hint = h; }
-    int Picture() const { return pictures.empty() ? -1 : pictures.back(); }
-};
-
-struct RecordingMutex : TMarkerMutex {
-    std::string name;
-    bool open = false;
-    void Create(const std::string& n) override {
-        name = n;
-        open = true;
-    }
-    void Close() override { open = false; }
-};
-
-struct FixedVersion : TVersionReader {
-    std::optional<TVersionResource> Read(const std::string&) override {
-        return TVersionResource{"1.0.0.1", "Vellomar", {1, 0, 0, 1}};
-    }
-};
-
-struct CancelDialog : TFormWinDescr {
-    TModalResult ShowModal() override { return TModalResult::Cancel; }
-};
 
 constexpr uint32_t kExplorerPid = 100;
 constexpr uint32_t kOperaPid = 200;
@@ -51,10 +22,10 @@ struct World {
     sim::TSimDesktop desktop;
     sim::TMemRegistry registry;
     sim::TFakeClock clock{EncodeDateTime({2026, 12, 15, 9, 0, 0, 0})};
-    FixedVersion version;
-    RecordingTray tray;
-    RecordingMutex mutex;
-    CancelDialog dialog;
+    sim::TFixedVersionReader version;
+    sim::TRecordingTray tray;
+    sim::TRecordingMutex mutex;
+    sim::TCancelDialog dialog;
     std::vector<std::string> errors;
     TPlatform platform{desktop,
                        registry,
