@@ -12,6 +12,7 @@
 
 #include "lists/win_descr.h"
 #include "support/log_file.h"
+#include "support/options.h"
 #include "support/paths.h"
 #include "support/reg_proc.h"
 #include "support/text_format.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr uint32_t kFileVersion = 1;
 constexpr size_t kChunk = 64 * 1024;
-constexpr char kRunKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 class TFileHandle {
 public:
@@ -116,7 +116,7 @@ void PutLittle16(std::string& out, uint16_t v) {
 // The path the save's log line names: the autostart entry's folder when that entry exists
 // (with or without double quotes around the program's path), else the program's folder.
 std::string LoggedListPath(const std::string& fileName) {
-    std::string entry = ReadRegString(TRegRoot::LocalMachine, kRunKey, AppVersion.ProductName);
+    std::string entry = AutoStartEntry();
     if (entry.empty())
         return AppDirFile(fileName);
     std::string_view program = entry;

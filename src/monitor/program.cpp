@@ -1,6 +1,7 @@
 #include "monitor/program.h"
 
 #include <exception>
+#include <string_view>
 
 #include "support/paths.h"
 
@@ -58,6 +59,10 @@ TProgram::TProgram(TPlatform& platform)
     Browsers = &BrowserRegistry;
     ProcessList = &Processes;
     Processes.Refresh();
+    if (Log.CannotCreate) {
+        unwritableFolder_ = ExtractFilePath(platform.ProgramPath);
+        folderNotice_ = UnwritableFolderNotice(unwritableFolder_);
+    }
 
     FormBrantor.Forms = {&FormOptions, &FormCloseIt, &FormAllowIt, &FormTheyWereBrowsed,
                          &FormTheyWereClosed};
@@ -86,12 +91,29 @@ void TProgram::RunEvent(const std::function<void()>& event) {
     try {
         event();
     } catch (const std::exception& e) {
+        if (!unwritableFolder_.empty() &&
+            std::string_view(e.what()).find(unwritableFolder_) != std::string_view::npos)
+            return;
         Errors.Report(e.what());
     }
 }
 
 void TProgram::Tick() {
+    // Told from the timer, not during the start, so that no box holds up the first tick:
+    // the monitor goes on ticking while the box is open.
+    if (!folderNotice_.empty() && !folderNoticeShown_ && !Errors.Showing()) {
+        folderNoticeShown_ = true;
+        Errors.Report(folderNotice_);
+    }
     RunEvent([&] { FormBrantor.Timer1Timer(); });
+}
+
+std::string UnwritableFolderNotice(const std::string& folder) {
+    return "Vellomar cannot write in its folder:\n" + folder +
+           "\n\nIt goes on closing pop-ups, but it keeps no log there, and changes to its "
+           "lists are lost when it ends.\n\nTo keep them, move Vellomar to a folder of your "
+           "own, such as %LOCALAPPDATA%\\Programs\\Vellomar (where its installer puts it), "
+           "and start it from there.";
 }
 
 }  // namespace vellomar

@@ -41,6 +41,7 @@ public:
         : clock_(clock), show_(std::move(show)) {}
     void Report(const std::string& text);
     int Shown() const { return shown_; }
+    bool Showing() const { return showing_; }
 
 private:
     const TClock& clock_;
@@ -62,10 +63,15 @@ public:
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
-    // The timer event: one monitor tick, its error reported.
+    // The timer event: one monitor tick, its error reported. The first tick also tells the
+    // user, once, when the program's folder cannot be written.
     void Tick();
-    // Runs a window event, reporting its error as the application does.
+    // Runs a window event, reporting its error as the application does. Once the user has
+    // been told that the program's folder cannot be written, errors that name a file there
+    // are not reported again: they all have that one cause.
     void RunEvent(const std::function<void()>& event);
+    // The text of that one notice, "" when the folder could be written.
+    const std::string& FolderNotice() const { return folderNotice_; }
 
     TPlatform& Platform;
     TLogFile Log;
@@ -80,6 +86,14 @@ public:
     TFormTheyWereBrowsed FormTheyWereBrowsed;
     TFormTheyWereClosed FormTheyWereClosed;
     TFormAbout FormAbout;
+
+private:
+    std::string unwritableFolder_;
+    std::string folderNotice_;
+    bool folderNoticeShown_ = false;
 };
+
+// What the user is told when the log cannot be created in the program's folder.
+std::string UnwritableFolderNotice(const std::string& folder);
 
 }  // namespace vellomar

@@ -104,4 +104,11 @@ std::unique_ptr<TRegistryKey> TMemRegistry::OpenKey(TRegRoot root, std::string_v
     return std::make_unique<TMemKey>(*this, key->second, writable);
 }
 
+std::unique_ptr<TRegistryKey> TMemRegistry::OpenOrCreateKey(TRegRoot root, std::string_view path) {
+    std::string name = Normalize(root, path);
+    if (readOnly_.count(name))
+        return nullptr;
+    return std::make_unique<TMemKey>(*this, keys_[name], true);
+}
+
 }  // namespace vellomar::sim

@@ -20,7 +20,8 @@ public:
     // nullopt when the key or value is missing.
     std::optional<TRegValue> Value(TRegRoot root, std::string_view path,
                                    const std::string& name) const;
-    // Keys that refuse full access, like HKLM for a user without rights.
+    // Keys that refuse full access, like HKLM for a user without rights; a denied key that
+    // is missing cannot be created either.
     void DenyWrite(TRegRoot root, std::string_view path);
 
     int FlushCount() const { return flushes_; }
@@ -28,6 +29,7 @@ public:
 
     std::unique_ptr<TRegistryKey> OpenKey(TRegRoot root, std::string_view path,
                                           TRegAccess access) override;
+    std::unique_ptr<TRegistryKey> OpenOrCreateKey(TRegRoot root, std::string_view path) override;
 
 private:
     friend class TMemKey;

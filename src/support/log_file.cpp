@@ -36,8 +36,7 @@ TLogFile::TLogFile(std::string fileName, bool keepContents, const TClock& clock)
     : FileName(std::move(fileName)), KeepContents(keepContents), clock_(clock) {
     // "wb" creates a missing file and empties an existing one; "ab" creates without emptying.
     FileCloser f{std::fopen(FileName.c_str(), keepContents ? "ab" : "wb")};
-    if (!f.file)
-        ThrowFileError("Cannot create log file", FileName);
+    CannotCreate = !f.file;
 }
 
 int32_t TLogFile::StampNumber(uint32_t textLength, uint32_t offset) {
@@ -49,7 +48,7 @@ int32_t TLogFile::StampNumber(uint32_t textLength, uint32_t offset) {
 }
 
 void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
-    if ((level & LevelMask) == 0)
+    if ((level & LevelMask) == 0 || CannotCreate)
         return;
     // "r+b" never creates the file: a deleted log stays deleted and the caller hears of it.
     FileCloser f{std::fopen(FileName.c_str(), "r+b")};

@@ -17,8 +17,9 @@ constexpr int32_t LogLevelAll = 65535;
 
 class TLogFile {
 public:
-    // Creates the file when it is missing; empties it unless keepContents. Throws when the
-    // file cannot be created or emptied.
+    // Creates the file when it is missing; empties it unless keepContents. When the file
+    // cannot be created or emptied (a folder the user may not write), the log stays silent
+    // and says so in CannotCreate, so that the program still runs and can tell the user.
     TLogFile(std::string fileName, bool keepContents, const TClock& clock);
 
     // Appends Text and CR LF when level shares a bit with LevelMask. A stamped line gets the
@@ -35,6 +36,8 @@ public:
     static int32_t StampNumber(uint32_t textLength, uint32_t offset);
 
     std::string FileName;
+    // The file could not be created at start: every line is dropped.
+    bool CannotCreate = false;
     int32_t LevelMask = 1;
     bool KeepContents;
     // The user's separators; the Windows layer fills them from the locale.

@@ -1,5 +1,10 @@
 #include "support/options.h"
 
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
 #include "support/numbers.h"
 #include "support/reg_proc.h"
 #include "support/version_stamp.h"
@@ -10,6 +15,30 @@ const char* const kRunKeyPath = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\
 
 std::string SettingsKeyPath() {
     return "SOFTWARE\\Quarnel\\" + AppVersion.ProductName;
+}
+
+TRegRoot ChooseSettingsRoot() {
+    const std::string key = SettingsKeyPath();
+    if (RegKeyWritable(TRegRoot::LocalMachine, key))
+        return TRegRoot::LocalMachine;
+    // Not created here when that fails: the reads then give the defaults, and OK says why.
+    CreateRegKey(TRegRoot::CurrentUser, key);
+    return TRegRoot::CurrentUser;
+}
+
+TRegRoot AutoStartRoot() {
+    for (TRegRoot root : {TRegRoot::LocalMachine, TRegRoot::CurrentUser}) {
+        std::optional<std::string> entry =
+            TryReadRegString(root, kRunKeyPath, AppVersion.ProductName);
+        if (!entry || !entry->empty())
+            return root;
+    }
+    return RegKeyWritable(TRegRoot::LocalMachine, kRunKeyPath) ? TRegRoot::LocalMachine
+                                                               : TRegRoot::CurrentUser;
+}
+
+std::string AutoStartEntry() {
+    return TryReadRegString(AutoStartRoot(), kRunKeyPath, AppVersion.ProductName).value_or("");
 }
 
 int32_t StrToIntDef(const std::string& text, int32_t fallback) {
@@ -26,38 +55,110 @@ void TFormOptions::CheckSmart(int which) {
 
 void TFormOptions::LoadSettings() {
     const std::string key = SettingsKeyPath();
-    const TRegRoot hklm = TRegRoot::LocalMachine;
-    int32_t smart = ReadRegInteger(hklm, key, "SwitchSmart");
+    const TRegRoot root = SettingsRoot;
+    int32_t smart = ReadRegInteger(root, key, "SwitchSmart");
     if (smart == 0) {
-        WriteRegInteger(hklm, key, "SwitchSmart", 1);
+        WriteRegInteger(root, key, "SwitchSmart", 1);
         smart = 1;
     }
     CheckSmart(smart == 1 || smart == 2 ? smart : 3);
 
     // Values below 3 are not loaded, although the arrows offer 1 and 2: the box keeps its text.
-    int32_t timeout = ReadRegInteger(hklm, key, "MonitorTimeout");
+    int32_t timeout = ReadRegInteger(root, key, "MonitorTimeout");
     if (timeout >= 3) {
         EditMonitorTimeout.Text = std::to_string(timeout);
         if (timeout >= UpDown1.Min && timeout <= UpDown1.Max)
             UpDown1.Position = timeout;
     }
 
-    std::string autoStart = ReadRegString(hklm, kRunKeyPath, AppVersion.ProductName);
-    CheckBoxAutoStart.Checked = !autoStart.empty();
-    if (autoStart.empty())
-        DeleteRegValue(hklm, kRunKeyPath, AppVersion.ProductName);
+    const TRegRoot runRoot = AutoStartRoot();
+    std::optional<std::string> autoStart =
+        TryReadRegString(runRoot, kRunKeyPath, AppVersion.ProductName);
+    CheckBoxAutoStart.Checked = autoStart && !autoStart->empty();
+    if (autoStart && autoStart->empty())
+        DeleteRegValue(runRoot, kRunKeyPath, AppVersion.ProductName);
 }
+
+namespace {
+
+// Runs one registry write: "" when it went through, else why not.
+std::string Attempt(const std::function<bool()>& write) {
+    try {
+        return write() ? std::string() : std::string("the key cannot be opened for writing");
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+std::string StoreSettings(TRegRoot root, const std::string& key, int32_t smart, int32_t timeout) {
+    if (root == TRegRoot::CurrentUser && !CreateRegKey(root, key))
+        return "the key cannot be created";
+    std::string why = Attempt([&] { return WriteRegInteger(root, key, "SwitchSmart", smart); });
+    if (why.empty())
+        why = Attempt([&] { return WriteRegInteger(root, key, "MonitorTimeout", timeout); });
+    return why;
+}
+
+}  // namespace
 
 void TFormOptions::SpdBtnOK1Click() {
     const std::string key = SettingsKeyPath();
-    const TRegRoot hklm = TRegRoot::LocalMachine;
-    WriteRegInteger(hklm, key, "SwitchSmart", RBSmart1.Checked ? 1 : RBSmart2.Checked ? 2 : 3);
-    WriteRegInteger(hklm, key, "MonitorTimeout", StrToIntDef(EditMonitorTimeout.Text, 10));
+    const std::string& name = AppVersion.ProductName;
+    const int32_t smart = RBSmart1.Checked ? 1 : RBSmart2.Checked ? 2 : 3;
+    const int32_t timeout = StrToIntDef(EditMonitorTimeout.Text, 10);
+    std::vector<std::string> problems;
+
+    // The settings: where they were read, else the user's own key.
+    std::string why = StoreSettings(SettingsRoot, key, smart, timeout);
+    if (!why.empty() && SettingsRoot == TRegRoot::LocalMachine) {
+        problems.push_back(RegKeyName(SettingsRoot, key) + ": " + why);
+        why = StoreSettings(TRegRoot::CurrentUser, key, smart, timeout);
+        if (why.empty()) {
+            SettingsRoot = TRegRoot::CurrentUser;
+            problems.clear();
+        }
+    }
+    if (!why.empty())
+        problems.push_back(RegKeyName(TRegRoot::CurrentUser, key) + ": " + why);
+
     if (CheckBoxAutoStart.Checked) {
         // Quoted, so that a folder with blanks cannot be read as a program plus arguments.
-        WriteRegString(hklm, kRunKeyPath, AppVersion.ProductName, "\"" + programPath_ + "\"");
+        const std::string command = "\"" + programPath_ + "\"";
+        const TRegRoot runRoot = AutoStartRoot();
+        why = Attempt([&] { return WriteRegString(runRoot, kRunKeyPath, name, command); });
+        // An entry that stands where it cannot be rewritten starts the program all the same.
+        if (!why.empty() && !AutoStartEntry().empty())
+            why.clear();
+        if (!why.empty() && runRoot == TRegRoot::LocalMachine) {
+            why = Attempt([&] {
+                return CreateRegKey(TRegRoot::CurrentUser, kRunKeyPath) &&
+                       WriteRegString(TRegRoot::CurrentUser, kRunKeyPath, name, command);
+            });
+        }
+        if (!why.empty())
+            problems.push_back("Auto Start (" + RegKeyName(TRegRoot::CurrentUser, kRunKeyPath) +
+                               "): " + why);
     } else {
-        DeleteRegValue(hklm, kRunKeyPath, AppVersion.ProductName);
+        for (TRegRoot root : {TRegRoot::LocalMachine, TRegRoot::CurrentUser}) {
+            why = Attempt([&] {
+                DeleteRegValue(root, kRunKeyPath, name);
+                return true;
+            });
+            // An entry that is still there, unread or not, still starts the program.
+            std::optional<std::string> left = TryReadRegString(root, kRunKeyPath, name);
+            if (!left || !left->empty())
+                problems.push_back(
+                    "Auto Start cannot be switched off (" + RegKeyName(root, kRunKeyPath) +
+                    "): " + (why.empty() ? "the key cannot be opened for writing" : why));
+        }
+    }
+
+    if (!problems.empty()) {
+        std::string text = "Vellomar could not store these settings:";
+        for (const auto& p : problems)
+            text += "\n" + p;
+        text += "\n\nYour choices stay in force until Vellomar ends. Cancel closes Options.";
+        throw std::runtime_error(text);
     }
     ModalResult = TModalResult::OK;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/registry_store.h"
+
 namespace vellomar {
 
 enum class TModalResult { None, OK, Cancel };
@@ -28,8 +30,19 @@ struct TUpDown {
 
 // "SOFTWARE\Quarnel\" and the product name.
 std::string SettingsKeyPath();
-// Where the auto-start entry lives, under HKEY_LOCAL_MACHINE.
+// The Run key that holds auto-start entries, under either root.
 extern const char* const kRunKeyPath;
+
+// Where the settings live: the machine's key when it exists and can be written (as for an
+// administrator, or a key the installer opened to users), otherwise the same path under the
+// user's own root, created when missing, since a standard user cannot write the machine's.
+TRegRoot ChooseSettingsRoot();
+// The Run key of the auto-start entry: the root that already has the value (the machine's
+// first), else the machine's when it can be written, else the user's.
+TRegRoot AutoStartRoot();
+// The auto-start entry's text; "" when it is missing or is not a string, since a value of
+// another type under our name is not ours to trust.
+std::string AutoStartEntry();
 
 class TFormOptions {
 public:
@@ -43,12 +56,20 @@ public:
     TUpDown UpDown1;
     TCheckBox CheckBoxAutoStart;
     TModalResult ModalResult = TModalResult::None;
+    // Where LoadSettings reads and OK writes first; chosen when the form is created.
+    TRegRoot SettingsRoot = TRegRoot::LocalMachine;
 
-    void FormCreate() { LoadSettings(); }
+    void FormCreate() {
+        SettingsRoot = ChooseSettingsRoot();
+        LoadSettings();
+    }
     void FormShow() { LoadSettings(); }
-    // Throws when the auto-start value has a type other than string; the controls loaded
-    // before that step keep their new state.
+    // An auto-start value that is not a string reads as no auto start and is left for OK to
+    // replace.
     void LoadSettings();
+    // Stores the settings in SettingsRoot, or in the user's root when the machine's refuses.
+    // When they cannot be stored anywhere it throws a message that says what and why, and
+    // the dialog stays open; the controls stay the live settings all the same.
     void SpdBtnOK1Click();
     void SpdBtnCancelClick() { ModalResult = TModalResult::Cancel; }
 

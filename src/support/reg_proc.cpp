@@ -45,6 +45,28 @@ std::string TSharedRegistry::ReadRegString(TRegRoot root, std::string_view key,
     return std::string(value->Data.begin(), nul);
 }
 
+std::optional<std::string> TSharedRegistry::TryReadRegString(TRegRoot root, std::string_view key,
+                                                             const std::string& name) {
+    auto k = store_.OpenKey(root, key, TRegAccess::Read);
+    if (!k)
+        return std::string();
+    auto value = k->ReadValue(name);
+    if (!value || value->Data.empty())
+        return std::string();
+    if (value->Type != TRegType::String && value->Type != TRegType::ExpandString)
+        return std::nullopt;
+    auto nul = std::find(value->Data.begin(), value->Data.end(), uint8_t{0});
+    return std::string(value->Data.begin(), nul);
+}
+
+bool TSharedRegistry::RegKeyWritable(TRegRoot root, std::string_view key) {
+    return store_.OpenKey(root, key, TRegAccess::Full) != nullptr;
+}
+
+bool TSharedRegistry::CreateRegKey(TRegRoot root, std::string_view key) {
+    return store_.OpenOrCreateKey(root, key) != nullptr;
+}
+
 int32_t TSharedRegistry::ReadRegInteger(TRegRoot root, std::string_view key,
                                         const std::string& name) {
     auto k = store_.OpenKey(root, key, TRegAccess::Read);
@@ -102,6 +124,10 @@ void TSharedRegistry::DeleteRegValue(TRegRoot root, std::string_view key, const 
 std::string ReadRegString(TRegRoot root, std::string_view key, const std::string& name) {
     return Shared().ReadRegString(root, key, name);
 }
+std::optional<std::string> TryReadRegString(TRegRoot root, std::string_view key,
+                                            const std::string& name) {
+    return Shared().TryReadRegString(root, key, name);
+}
 int32_t ReadRegInteger(TRegRoot root, std::string_view key, const std::string& name) {
     return Shared().ReadRegInteger(root, key, name);
 }
@@ -114,6 +140,19 @@ bool WriteRegInteger(TRegRoot root, std::string_view key, const std::string& nam
 }
 void DeleteRegValue(TRegRoot root, std::string_view key, const std::string& name) {
     Shared().DeleteRegValue(root, key, name);
+}
+bool RegKeyWritable(TRegRoot root, std::string_view key) {
+    return Shared().RegKeyWritable(root, key);
+}
+bool CreateRegKey(TRegRoot root, std::string_view key) {
+    return Shared().CreateRegKey(root, key);
+}
+
+std::string RegKeyName(TRegRoot root, std::string_view key) {
+    while (!key.empty() && key.front() == '\\')
+        key.remove_prefix(1);
+    return (root == TRegRoot::LocalMachine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") +
+           std::string(key);
 }
 
 }  // namespace vellomar

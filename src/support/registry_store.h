@@ -39,6 +39,9 @@ public:
     // is refused. A leading backslash in path is allowed; every path is taken from the root.
     virtual std::unique_ptr<TRegistryKey> OpenKey(TRegRoot root, std::string_view path,
                                                   TRegAccess access) = 0;
+    // Opens a key for full access, creating it and any missing parent first. nullptr when
+    // the key cannot be created or opened for writing.
+    virtual std::unique_ptr<TRegistryKey> OpenOrCreateKey(TRegRoot root, std::string_view path) = 0;
 };
 
 }  // namespace vellomar

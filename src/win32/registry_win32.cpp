@@ -101,15 +101,38 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TRegistryKey> TWin32Registry::OpenKey(TRegRoot root, std::string_view path,
-                                                      TRegAccess access) {
+namespace {
+
+HKEY RootKey(TRegRoot root) {
+    return root == TRegRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+std::string SubKey(std::string_view path) {
     while (!path.empty() && path.front() == '\\')
         path.remove_prefix(1);
-    std::string subKey(path);
-    HKEY rootKey = root == TRegRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    return std::string(path);
+}
+
+}  // namespace
+
+std::unique_ptr<TRegistryKey> TWin32Registry::OpenKey(TRegRoot root, std::string_view path,
+                                                      TRegAccess access) {
+    std::string subKey = SubKey(path);
+    HKEY rootKey = RootKey(root);
     HKEY key = nullptr;
-    REGSAM sam = access == TRegAccess::Read ? KEY_READ : KEY_ALL_ACCESS;
+    // Read and write, not KEY_ALL_ACCESS: a key whose owner lets users set values but not
+    // change its permissions must still count as writable.
+    REGSAM sam = access == TRegAccess::Read ? KEY_READ : KEY_READ | KEY_WRITE;
     if (RegOpenKeyExA(rootKey, subKey.c_str(), 0, sam, &key) != ERROR_SUCCESS)
+        return nullptr;
+    return std::make_unique<TWin32Key>(key);
+}
+
+std::unique_ptr<TRegistryKey> TWin32Registry::OpenOrCreateKey(TRegRoot root,
+                                                              std::string_view path) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(RootKey(root), SubKey(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return nullptr;
     return std::make_unique<TWin32Key>(key);
 }

@@ -8,6 +8,7 @@ class TWin32Registry : public TRegistryStore {
 public:
     std::unique_ptr<TRegistryKey> OpenKey(TRegRoot root, std::string_view path,
                                           TRegAccess access) override;
+    std::unique_ptr<TRegistryKey> OpenOrCreateKey(TRegRoot root, std::string_view path) override;
 };
 
 }  // namespace vellomar::win32

@@ -275,6 +275,7 @@ TEST_F(ListFile, TheLogLineNamesTheAutostartFolderWhenThereIsOne) {
     };
     for (const auto& c : cases) {
         app.registry.CreateKey(TRegRoot::LocalMachine, kRunKey);
+        app.registry.SetDWord(TRegRoot::CurrentUser, kRunKey, "Vellomar", 1);  // not ours
         if (c.entry)
             app.registry.SetString(TRegRoot::LocalMachine, kRunKey, "Vellomar", c.entry);
         else
@@ -294,6 +295,31 @@ TEST_F(ListFile, TheLogLineNamesTheAutostartFolderWhenThereIsOne) {
         // Wherever the entry points, the file goes to the program's own folder.
         EXPECT_EQ(ReadFileBytes(ownFolderPath).substr(4, 4), U32(2));
     }
+}
+
+TEST_F(ListFile, TheLogLineFollowsTheRunKeyThatHoldsTheEntry) {
+    // A non-string value under our name, where the machine's entry would be, must not stop
+    // the save: the user's entry, or else the program's folder, names the path.
+    app.registry.CreateKey(TRegRoot::LocalMachine, kRunKey);
+    app.registry.SetDWord(TRegRoot::LocalMachine, kRunKey, "Vellomar", 1);
+    TWinDescrList list;
+    list.AddDescr("", "a", "b", "", 1, 0, 1);
+    size_t logSize = Log().size();
+    EXPECT_NO_THROW(list.SaveRecords("closed.pps"));
+    EXPECT_NE(Log().find("Save 1 Records To " + AppDirFile("closed.pps") + " ", logSize),
+              std::string::npos);
+
+    app.shared.DeleteRegValue(TRegRoot::LocalMachine, kRunKey, "Vellomar");
+    app.registry.SetString(TRegRoot::CurrentUser, kRunKey, "Vellomar",
+                           "\"C:\\Users\\u\\AppData\\Local\\Programs\\Vellomar\\vellomar.exe\"");
+    logSize = Log().size();
+    list.Modified = true;
+    list.SaveRecords("closed.pps");
+    EXPECT_NE(Log().find("Save 1 Records To "
+                         "C:\\Users\\u\\AppData\\Local\\Programs\\Vellomar\\closed.pps ",
+                         logSize),
+              std::string::npos)
+        << Log().substr(logSize);
 }
 
 TEST_F(ListFile, TheSaveLineIsATraceLine) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "support/paths.h"
 #include "support/text_format.h"
 #include "world.h"
 
@@ -49,6 +50,25 @@ TEST(Monitor, TheRoadOfOnePopup) {
         "Save 1 Records To " + w.dir.File("closed.pps") + " ",
     };
     EXPECT_EQ(w.EventLines(), expected);
+}
+
+// Copied where it may not write (a missing folder stands in for Program Files): the user is
+// told once, the monitor goes on closing pop-ups, and failing saves raise no further boxes.
+TEST(Monitor, AFolderThatCannotBeWrittenIsToldOnceAndPopupsAreStillClosed) {
+    World w;
+    w.platform.ProgramPath = w.dir.File("missing") + "/vellomar.exe";
+    w.Start();
+    EXPECT_TRUE(w.errors.empty()) << "no box before the first tick";
+    w.Tick();
+    ASSERT_EQ(w.errors.size(), 1u);
+    EXPECT_EQ(w.errors[0], UnwritableFolderNotice(ExtractFilePath(w.platform.ProgramPath)));
+    EXPECT_NE(w.errors[0].find("cannot write in its folder"), std::string::npos);
+
+    HWnd popup = w.OpenExplorer("Win a prize", "http://ads/", {0, 0, 800, 600}, false);
+    w.Tick(40);  // two rounds of saves of They Were Closed, each failing
+    EXPECT_EQ(w.desktop.CloseRequests(), std::vector<HWnd>{popup});
+    EXPECT_EQ(w.errors.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(w.dir.File("missing")));
 }
 
 TEST(Monitor, WindowsOpenBeforeTheFirstTickAreNeverClosedButStillBrowsed) {

@@ -151,10 +151,16 @@ TEST(LogFile, ADeletedLogFailsTheNextLineAndIsNotCreatedAgain) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("d.LOG")));
 }
 
-TEST(LogFile, ALogThatCannotBeCreatedStopsTheStart) {
+TEST(LogFile, ALogThatCannotBeCreatedGoesSilentAndSaysSo) {
     TempDir dir;
     sim::TFakeClock clock;
-    EXPECT_THROW(TLogFile(dir.File("missing-folder/x.LOG"), false, clock), std::runtime_error);
+    TLogFile log(dir.File("missing-folder/x.LOG"), false, clock);
+    EXPECT_TRUE(log.CannotCreate);
+    log.LevelMask = LogLevelAll;
+    EXPECT_NO_THROW(log.WriteStartBanner());
+    EXPECT_NO_THROW(log.WriteLine(LogLevelInfo, "dropped", true));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing-folder")));
+    EXPECT_FALSE(TLogFile(dir.File("y.LOG"), false, clock).CannotCreate);
 }
 
 TEST(LogFile, AnAbsurdlyLongTextIsWrittenWhole) {

@@ -9,6 +9,7 @@ namespace vellomar {
 namespace {
 
 constexpr TRegRoot HKLM = TRegRoot::LocalMachine;
+constexpr TRegRoot HKCU = TRegRoot::CurrentUser;
 const char* const kKey = "SOFTWARE\\Quarnel\\Vellomar";
 const char* const kRun = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char* const kProgram = "C:\\Program Files\\Vellomar\\vellomar.exe";
@@ -104,11 +105,21 @@ TEST_F(Options, AnEmptyAutoStartValueIsDeletedAtLoad) {
     EXPECT_FALSE(program.registry.Value(HKLM, kRun, "Vellomar"));
 }
 
-TEST_F(Options, AnAutoStartValueOfAnotherTypeStopsTheLoadWithAnError) {
+TEST_F(Options, AnAutoStartValueOfAnotherTypeReadsAsNotSetAndOKRewritesIt) {
     program.registry.SetDWord(HKLM, kRun, "Vellomar", 1);
     program.registry.SetDWord(HKLM, kKey, "SwitchSmart", 2);
-    EXPECT_THROW(form.FormCreate(), std::runtime_error);
-    EXPECT_EQ(Smart(), 2);  // the steps before it took effect
+    program.registry.SetDWord(HKLM, kKey, "MonitorTimeout", 7);
+    EXPECT_NO_THROW(form.FormCreate());
+    EXPECT_EQ(Smart(), 2);
+    EXPECT_EQ(form.EditMonitorTimeout.Text, "7");
+    EXPECT_FALSE(form.CheckBoxAutoStart.Checked);
+    EXPECT_EQ(AutoStartEntry(), "");
+    // Left alone at load: it is not ours to delete unasked.
+    EXPECT_EQ(program.registry.Value(HKLM, kRun, "Vellomar")->Type, TRegType::DWord);
+    form.CheckBoxAutoStart.Checked = true;
+    form.SpdBtnOK1Click();
+    EXPECT_EQ(program.shared.ReadRegString(HKLM, kRun, "Vellomar"),
+              std::string("\"") + kProgram + "\"");
 }
 
 TEST_F(Options, CancelKeepsTheLiveChoiceUntilTheNextOpening) {
@@ -149,14 +160,135 @@ TEST_F(Options, ANonNumberIsStoredAsTen) {
     EXPECT_EQ(Stored("MonitorTimeout"), 10);
 }
 
-TEST_F(Options, WithoutTheSettingsKeyNothingIsWrittenAndNothingFails) {
-    AppVersion.ProductName = "Missing";
+// The machine's key as a standard user meets it, and where the settings go for each.
+TEST_F(Options, SettingsPersistInTheUsersKeyWhenTheMachinesCannotBeWritten) {
+    const char* const kOther = "SOFTWARE\\Quarnel\\Other";
+    struct Case {
+        const char* name;
+        bool machineKey, machineWritable;
+        TRegRoot expected;
+    } cases[] = {
+        {"machine key writable", true, true, HKLM},
+        {"machine key read-only", true, false, HKCU},
+        {"no machine key", false, true, HKCU},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppVersion.ProductName = "Other";  // a key of its own for each case
+        sim::TMemRegistry registry;
+        TSharedRegistry shared(registry);
+        SharedRegistry = &shared;
+        if (c.machineKey) {
+            registry.CreateKey(HKLM, kOther);
+            registry.SetDWord(HKLM, kOther, "MonitorTimeout", 9);
+        }
+        if (!c.machineWritable)
+            registry.DenyWrite(HKLM, kOther);
+        TFormOptions first(kProgram);
+        first.FormCreate();
+        EXPECT_EQ(first.SettingsRoot, c.expected);
+        // The user's key exists from the start, with the default written into it.
+        EXPECT_EQ(shared.ReadRegInteger(c.expected, kOther, "SwitchSmart"), 1);
+        first.CheckSmart(2);
+        first.EditMonitorTimeout.Text = "12";
+        first.SpdBtnOK1Click();
+        EXPECT_EQ(first.ModalResult, TModalResult::OK);
+
+        TFormOptions restarted(kProgram);  // the next start of the program
+        restarted.FormCreate();
+        EXPECT_TRUE(restarted.RBSmart2.Checked);
+        EXPECT_EQ(restarted.EditMonitorTimeout.Text, "12");
+        if (c.expected == HKCU && c.machineKey) {  // an administrator's values stay untouched
+            EXPECT_EQ(shared.ReadRegInteger(HKLM, kOther, "MonitorTimeout"), 9);
+        }
+        SharedRegistry = &program.shared;
+    }
+}
+
+TEST_F(Options, SettingsThatCannotBeStoredAnywhereSayWhyAndKeepTheDialogOpen) {
+    const std::string kUser = "HKEY_CURRENT_USER\\SOFTWARE\\Quarnel\\Vellomar";
+    program.registry.DenyWrite(HKLM, kKey);
+    program.registry.DenyWrite(HKCU, kKey);
     form.FormCreate();
-    EXPECT_EQ(Smart(), 1);
+    EXPECT_EQ(Smart(), 1);  // the controls still serve as the live settings
     form.CheckSmart(3);
-    EXPECT_NO_THROW(form.SpdBtnOK1Click());
+    try {
+        form.SpdBtnOK1Click();
+        ADD_FAILURE() << "OK reported success";
+    } catch (const std::runtime_error& e) {
+        std::string text = e.what();
+        EXPECT_NE(text.find(kUser + ": the key cannot be created"), std::string::npos) << text;
+        EXPECT_NE(text.find("could not store"), std::string::npos) << text;
+    }
+    EXPECT_EQ(form.ModalResult, TModalResult::None);
+    EXPECT_EQ(Smart(), 3);
+    form.SpdBtnCancelClick();
+    EXPECT_EQ(form.ModalResult, TModalResult::Cancel);
+}
+
+TEST_F(Options, AutoStartGoesToTheRunKeyThatCanTakeIt) {
+    const std::string quoted = std::string("\"") + kProgram + "\"";
+    program.registry.CreateKey(HKCU, kRun);
+    struct Case {
+        const char* name;
+        bool machineRunWritable;
+        TRegRoot existing;  // where an entry already stands; HKLM and HKCU both: none
+        bool hasExisting;
+        TRegRoot expected;
+    } cases[] = {
+        {"machine Run key writable", true, HKLM, false, HKLM},
+        {"machine Run key read-only", false, HKLM, false, HKCU},
+        {"entry already in the user's Run key", true, HKCU, true, HKCU},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::TMemRegistry registry;
+        TSharedRegistry shared(registry);
+        SharedRegistry = &shared;
+        registry.CreateKey(HKLM, kKey);
+        registry.CreateKey(HKLM, kRun);
+        registry.CreateKey(HKCU, kRun);
+        if (c.hasExisting)
+            registry.SetString(c.existing, kRun, "Vellomar", "C:\\Old\\vellomar.exe");
+        if (!c.machineRunWritable)
+            registry.DenyWrite(HKLM, kRun);
+        TFormOptions options(kProgram);
+        options.FormCreate();
+        EXPECT_EQ(options.CheckBoxAutoStart.Checked, c.hasExisting);
+        options.CheckBoxAutoStart.Checked = true;
+        options.SpdBtnOK1Click();
+        EXPECT_EQ(shared.ReadRegString(c.expected, kRun, "Vellomar"), quoted);
+        TRegRoot other = c.expected == HKLM ? HKCU : HKLM;
+        EXPECT_FALSE(registry.Value(other, kRun, "Vellomar")) << "one entry, so one start";
+        EXPECT_EQ(AutoStartEntry(), quoted);
+        options.CheckBoxAutoStart.Checked = false;
+        options.SpdBtnOK1Click();
+        EXPECT_EQ(options.ModalResult, TModalResult::OK);
+        EXPECT_FALSE(registry.Value(HKLM, kRun, "Vellomar"));
+        EXPECT_FALSE(registry.Value(HKCU, kRun, "Vellomar"));
+        SharedRegistry = &program.shared;
+    }
+}
+
+TEST_F(Options, AnAutoStartEntryOnlyAnAdministratorCanRemoveIsReported) {
+    program.registry.SetString(HKLM, kRun, "Vellomar", kProgram);
+    program.registry.DenyWrite(HKLM, kRun);
+    form.FormCreate();
+    EXPECT_TRUE(form.CheckBoxAutoStart.Checked);
+    form.SpdBtnOK1Click();  // still on: nothing to store
     EXPECT_EQ(form.ModalResult, TModalResult::OK);
-    EXPECT_FALSE(program.registry.Value(HKLM, "SOFTWARE\\Quarnel\\Missing", "SwitchSmart"));
+    form.ModalResult = TModalResult::None;
+    form.CheckBoxAutoStart.Checked = false;
+    try {
+        form.SpdBtnOK1Click();
+        ADD_FAILURE() << "OK reported success";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Auto Start cannot be switched off "
+                                             "(HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(form.ModalResult, TModalResult::None);
 }
 
 }  // namespace
