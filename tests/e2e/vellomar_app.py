@@ -26,9 +26,11 @@ START_TIMEOUT = 60
 
 
 class Vellomar:
-    def __init__(self, wine, folder):
+    def __init__(self, wine, folder, work=None):
         self.wine = wine
         self.folder = Path(folder)
+        # Where winmsg writes its answers: the program's folder unless that is read-only.
+        self.work = Path(work) if work else self.folder
         self.exe = self.folder / "vellomar.exe"
         shutil.copy(os.environ["VELLOMAR_EXE"], self.exe)
         self.proc = None
@@ -46,13 +48,17 @@ class Vellomar:
         return True
 
     def _winmsg(self, *args, window=MAIN_CLASS):
-        out = self.folder / "winmsg.out"
+        out = self.work / "winmsg.out"
         out.unlink(missing_ok=True)
         rc = self.wine.run([str(TEST_BIN / "winmsg.exe"), out.name, window, *map(str, args)],
-                           cwd=self.folder, timeout=60)
+                           cwd=self.work, timeout=60)
         if rc != 0 or not out.exists():
             return None
         return out.read_text(encoding="latin-1")
+
+    def window_text(self, window_class, child_class=None):
+        """The caption of a window (or of its first child of child_class); None when missing."""
+        return self._winmsg("text", *([child_class] if child_class else []), window=window_class)
 
     def window_exists(self, window_class):
         """Whether a window of the program's with this class is there (visible or not)."""

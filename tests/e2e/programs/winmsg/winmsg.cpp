@@ -1,4 +1,5 @@
-// winmsg OUT CLASS text                     write the caption of the first window of CLASS to OUT
+// winmsg OUT CLASS text [CHILDCLASS]        write the caption of the first window of CLASS (or
+//                                           those of its children of CHILDCLASS, a line each)
 // winmsg OUT CLASS send MSG WPARAM LPARAM   SendMessageTimeout (5 s); write the result to OUT
 // winmsg OUT CLASS post MSG WPARAM LPARAM   PostMessage; write 1 or 0 to OUT
 // winmsg OUT CLASS rect [CHILDCLASS]        write "left top right bottom visible" of the client
@@ -60,6 +61,15 @@ int main(int argc, char** argv) {
         BYTE key = static_cast<BYTE>(Number(argv[4]));
         keybd_event(key, 0, Number(argv[5]) ? 0 : KEYEVENTF_KEYUP, 0);
         return WriteResult(out, "1") ? 0 : 1;
+    }
+    if (verb == "text" && argc == 5) {
+        std::string texts;
+        for (HWND child = nullptr; (child = FindWindowExA(wnd, child, argv[4], nullptr));) {
+            char caption[2048] = {};
+            GetWindowTextA(child, caption, sizeof(caption));
+            texts += std::string(caption) + "\n";
+        }
+        return WriteResult(out, texts) ? 0 : 1;
     }
     if (verb == "text") {
         char caption[512] = {};
