@@ -1,16 +1,20 @@
 #include "support/about.h"
 
+#include "support/paths.h"
 #include "support/text_format.h"
 #include "support/version_stamp.h"
 
 namespace vellomar {
 
 const char* const kMakerSite = "https://www.quarnel.example";
-const char* const kAdvertisedDownload = "https://www.quarnel.example/clipkeeper/download.htm";
+const char* const kGuideFileName = "guide.html";
 
+// The memo is a tip on the two things a new user cannot guess, and the way to the guide.
 TFormAbout::TFormAbout()
-    : Memo1Lines{"Never lose a copied text again:", "Quarnel Clipkeeper remembers everything",
-                 "you copy, ready to paste it back.", "Click here to download it now!"},
+    : Memo1Lines{"Hold down the key chosen in Options to let",
+                 "a pop-up through. Close a pop-up within",
+                 "the set seconds, and it is closed next time.",
+                 "Click here to read the user guide."},
       Label2Caption("Copyright (C) 2026 Quarnel"),
       LabelURLCaption(kMakerSite) {}
 
@@ -37,8 +41,12 @@ void TFormAbout::LabelURLClick(TShell& shell) {
     shell.OpenDocument(LinkAddress());
 }
 
+std::string TFormAbout::GuidePath() {
+    return AppDirFile(kGuideFileName);
+}
+
 void TFormAbout::Memo1Click(TShell& shell) {
-    shell.OpenDocument(kAdvertisedDownload);
+    shell.OpenDocument(GuidePath());
 }
 
 }  // namespace vellomar

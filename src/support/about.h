@@ -18,10 +18,11 @@ struct TFontSize {
     bool operator==(const TFontSize&) const = default;
 };
 
-// The maker's site, the link's caption and the start of the address it opens.
+// The maker's site, the link's caption and the start of the address it opens: the one place
+// the address is written.
 extern const char* const kMakerSite;
-// The download page of the product the box advertises.
-extern const char* const kAdvertisedDownload;
+// The user guide, installed in the program's own folder.
+extern const char* const kGuideFileName;
 
 class TFormAbout {
 public:
@@ -44,13 +45,16 @@ public:
     // Opens the maker's site with the product name and version in the address. A shell that
     // cannot open it leaves nothing to see.
     void LabelURLClick(TShell& shell);
-    // Opens the advertised product's download page.
+    // Opens the user guide beside the program. A missing guide, like a shell that cannot open
+    // it, leaves nothing to see.
     void Memo1Click(TShell& shell);
     void SpeedButton1Click() { ModalResult = TModalResult::OK; }
 
     // What LabelURLClick opens: "%s/index.htm?%s" of the site and VersionText, with every
     // blank written as "%20".
     std::string LinkAddress() const;
+    // What Memo1Click opens: the guide's full path in the program's folder.
+    static std::string GuidePath();
 };
 
 }  // namespace vellomar

@@ -10,6 +10,39 @@ namespace {
 
 constexpr UINT kTrayIconId = 1;
 
+// Looked up at run time: the program also runs on systems older than these functions.
+template <typename Function>
+Function SystemFunction(const char* module, const char* name) {
+    HMODULE handle = GetModuleHandleA(module);
+    return handle
+               ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(handle, name)))
+               : nullptr;
+}
+
+// The notification area's icon size: the small-icon size for the DPI of the monitor the
+// (hidden) owner sits on, where the system knows per-monitor DPI; else the system's.
+int SmallIconSize(HWND owner) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
+    static const auto getDpiForWindow =
+        SystemFunction<GetDpiForWindowFn>("user32.dll", "GetDpiForWindow");
+    static const auto getSystemMetricsForDpi =
+        SystemFunction<GetSystemMetricsForDpiFn>("user32.dll", "GetSystemMetricsForDpi");
+    if (getDpiForWindow && getSystemMetricsForDpi) {
+        UINT dpi = getDpiForWindow(owner);
+        if (dpi != 0)
+            return getSystemMetricsForDpi(SM_CXSMICON, dpi);
+    }
+    return GetSystemMetrics(SM_CXSMICON);
+}
+
+// An icon of our own resources at exactly size pixels, picked by the system from the sizes
+// the resource holds (16, 20, 24 and 32: one of them fits every scale up to 200 %).
+HICON LoadPicture(HINSTANCE instance, int id, int size) {
+    return static_cast<HICON>(
+        LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
 }  // namespace
 
 TWin32TrayIcon::TWin32TrayIcon(HINSTANCE instance, HWND owner, UINT callbackMessage)
@@ -24,15 +57,43 @@ TWin32TrayIcon::TWin32TrayIcon(HINSTANCE instance, HWND owner, UINT callbackMess
 TWin32TrayIcon::~TWin32TrayIcon() {
     if (shown_)
         Shell_NotifyIconA(NIM_DELETE, &data_);
+    FreePictures();
+}
+
+void TWin32TrayIcon::FreePictures() {
+    for (HICON& icon : pictures_) {
+        if (icon)
+            DestroyIcon(icon);
+        icon = nullptr;
+    }
+    pictureSize_ = 0;
+}
+
+void TWin32TrayIcon::LoadPictures() {
+    int size = SmallIconSize(data_.hWnd);
+    if (size == pictureSize_ && pictures_[0])
+        return;
+    // The shell keeps a copy of what it shows, so the old icons can go once replaced.
+    std::array<HICON, 4> old = pictures_;
+    for (size_t i = 0; i < pictures_.size(); ++i)
+        pictures_[i] = LoadPicture(instance_, IDI_TRAY_WATCHING + static_cast<int>(i), size);
+    pictureSize_ = size;
+    if (picture_ >= 0)
+        data_.hIcon = pictures_[picture_];
+    if (shown_ && data_.hIcon)
+        Shell_NotifyIconA(NIM_MODIFY, &data_);
+    for (HICON icon : old) {
+        if (icon)
+            DestroyIcon(icon);
+    }
 }
 
 void TWin32TrayIcon::SetPicture(int index) {
     if (index < 0 || index > kPictureLearnedHold)
         return;
-    // Shared icons from our own resources live as long as the program; nothing to free.
-    data_.hIcon = static_cast<HICON>(
-        LoadImageA(instance_, MAKEINTRESOURCEA(IDI_TRAY_WATCHING + index), IMAGE_ICON,
-                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    picture_ = index;
+    LoadPictures();
+    data_.hIcon = pictures_[index];
     if (data_.hIcon)
         data_.uFlags |= NIF_ICON;
     Update();
@@ -53,7 +114,10 @@ void TWin32TrayIcon::SetHint(const std::string& hint) {
 void TWin32TrayIcon::Update() {
     bool wanted = active_ && data_.hIcon != nullptr;
     if (wanted && !shown_) {
-        shown_ = Shell_NotifyIconA(NIM_ADD, &data_) != FALSE;
+        // A notification area that still knows the icon (a "TaskbarCreated" from a shell that
+        // kept it) refuses a second add; it takes the current picture as a change instead.
+        shown_ = Shell_NotifyIconA(NIM_ADD, &data_) != FALSE ||
+                 Shell_NotifyIconA(NIM_MODIFY, &data_) != FALSE;
     } else if (wanted) {
         Shell_NotifyIconA(NIM_MODIFY, &data_);
     } else if (shown_) {
@@ -64,6 +128,9 @@ void TWin32TrayIcon::Update() {
 
 void TWin32TrayIcon::Readd() {
     shown_ = false;
+    // A new taskbar may come with a new scale.
+    if (picture_ >= 0)
+        LoadPictures();
     Update();
 }
 

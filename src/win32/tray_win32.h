@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <array>
 #include <string>
 
 #include "monitor/tray_icon.h"
@@ -27,9 +28,15 @@ public:
 
 private:
     void Update();
+    // Loads the four pictures at the small-icon size of the current DPI, once per size.
+    void LoadPictures();
+    void FreePictures();
 
     HINSTANCE instance_;
     NOTIFYICONDATAA data_{};
+    std::array<HICON, 4> pictures_{};
+    int pictureSize_ = 0;
+    int picture_ = -1;
     bool active_ = false;
     bool shown_ = false;
 };

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the program icon and the four tray pictures as 256-colour .ico files (16x16 and 32x32).
+"""Draws the program icon and the four tray pictures as 256-colour .ico files.
 
-The .ico files are committed; run this again only after changing a picture:
+The program icon holds every size that Explorer, the Start menu and Alt+Tab ask for at 100 % to
+200 % scaling; the tray pictures hold the small-icon sizes of those scales, so Windows never has
+to stretch a picture. The .ico files are committed; run this again only after changing a picture:
     python3 src/win32/res/make_icons.py src/win32/res
 """
 import struct
@@ -21,9 +23,10 @@ def window(size):
     m = size // 8
     top, bottom, left, right = m, size - m - 1, 0, size - 1
     bar = max(2, size // 6)
+    t = max(1, size // 32)  # the frame grows with the picture, so large sizes keep their outline
     for y in range(top, bottom + 1):
         for x in range(left, right + 1):
-            edge = y in (top, bottom) or x in (left, right)
+            edge = y < top + t or y > bottom - t or x < left + t or x > right - t
             px[y][x] = FRAME if edge else (TITLE if y <= top + bar else BODY)
     return px
 
@@ -78,27 +81,35 @@ def dib(px):
             if x % 8 == 7:
                 line += bytes([bits])
                 bits = 0
+        if size % 8:
+            line += bytes([bits << (8 - size % 8)])
         line += b"\0" * ((4 - len(line) % 4) % 4)
         mask += line
     return header + pal + xor + mask
 
 
-def ico(kind):
-    images = [dib(picture(kind, size)) for size in (16, 32)]
+PROGRAM_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+TRAY_SIZES = (16, 20, 24, 32)
+
+
+def ico(kind, sizes):
+    images = [dib(picture(kind, size)) for size in sizes]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for size, data in zip((16, 32), images):
-        out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 8, len(data), offset)
+    for size, data in zip(sizes, images):
+        # A directory entry writes 256 pixels as 0.
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 8, len(data), offset)
         offset += len(data)
     return out + b"".join(images)
 
 
 def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else ".")
-    files = {"vellomar.ico": "cross", "tray0.ico": "cross", "tray1.ico": "tick",
-             "tray2.ico": "redplus", "tray3.ico": "greenplus"}
-    for name, kind in files.items():
-        (folder / name).write_bytes(ico(kind))
+    files = {"vellomar.ico": ("cross", PROGRAM_SIZES), "tray0.ico": ("cross", TRAY_SIZES),
+             "tray1.ico": ("tick", TRAY_SIZES), "tray2.ico": ("redplus", TRAY_SIZES),
+             "tray3.ico": ("greenplus", TRAY_SIZES)}
+    for name, (kind, sizes) in files.items():
+        (folder / name).write_bytes(ico(kind, sizes))
 
 
 if __name__ == "__main__":

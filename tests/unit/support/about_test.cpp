@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/paths.h"
 #include "support/version_stamp.h"
 
 namespace vellomar {
@@ -94,16 +95,44 @@ TEST_F(About, LinkShowsMinorNeverAndNegativeNumbersAsTheyAre) {
     EXPECT_EQ(shell.opened.at(0), "https://www.quarnel.example/index.htm?Vellomar%202.-1%20(7)");
 }
 
-TEST_F(About, TheBoxShowsTheMakersSiteAndAnAdvertisementThatOpensItsDownload) {
+TEST_F(About, TheBoxShowsTheMakersSiteANoticeAndATipThatLeadsToTheGuide) {
     EXPECT_EQ(form.LabelURLCaption, kMakerSite);
-    for (const auto& line : form.Memo1Lines)
+    EXPECT_EQ(form.Label2Caption.rfind("Copyright (C) ", 0), 0u) << form.Label2Caption;
+    std::string memo;
+    for (const auto& line : form.Memo1Lines) {
         EXPECT_FALSE(line.empty());
-    EXPECT_FALSE(form.Label2Caption.empty());
-    form.Memo1Click(shell);
-    EXPECT_EQ(shell.opened, std::vector<std::string>{kAdvertisedDownload});
+        memo += line + " ";
+    }
+    // The tip names the two things a user cannot guess and says where the click leads.
+    for (const char* word : {"Hold down", "seconds", "guide"})
+        EXPECT_NE(memo.find(word), std::string::npos) << word << " in " << memo;
     EXPECT_EQ(form.ModalResult, TModalResult::None);
     form.SpeedButton1Click();
     EXPECT_EQ(form.ModalResult, TModalResult::OK);
+}
+
+TEST_F(About, TheMemoOpensTheGuideBesideTheProgram) {
+    struct Case {
+        const char* program;
+        const char* guide;
+    } cases[] = {
+        {R"(C:\Program Files\Vellomar\vellomar.exe)", R"(C:\Program Files\Vellomar\guide.html)"},
+        {R"(C:\Users\Ann\AppData\Local\Programs\Vellomar\VELLOMAR.EXE)",
+         R"(C:\Users\Ann\AppData\Local\Programs\Vellomar\guide.html)"},
+        {R"(\\server\tools\v.exe)", R"(\\server\tools\guide.html)"},
+        {"C:vellomar.exe", "C:guide.html"},
+        {"vellomar.exe", "guide.html"},  // no folder known: the shell's current folder
+    };
+    const std::string saved = ProgramPath;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        ProgramPath = c.program;
+        shell.opened.clear();
+        form.Memo1Click(shell);
+        EXPECT_EQ(shell.opened, std::vector<std::string>{c.guide});
+        EXPECT_EQ(TFormAbout::GuidePath(), c.guide);
+    }
+    ProgramPath = saved;
 }
 
 TEST_F(About, AShellThatCannotOpenAddressesChangesNothing) {

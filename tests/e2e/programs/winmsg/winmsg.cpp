@@ -7,10 +7,15 @@
 //                                           pixels
 // winmsg OUT CLASS key VK DOWN             press (DOWN 1) or release (DOWN 0) a key for the whole
 //                                           desktop, as the keyboard would; write 1 to OUT
+// winmsg OUT - broadcast NAME              send the message registered as NAME to every top-level
+//                                           window, as the shell does; write its number to OUT
+// winmsg OUT CLASS traydelete ID           remove the window's notification-area icon ID, as a
+//                                           restarted shell that never heard of it; write 1 or 0
 // CLASS may be CLASS|TITLE for the window of that class with that caption.
 // Numbers are decimal or 0x-hex. Exit code 0 on success, 3 when no such window exists, 2 for
 // bad arguments. OUT is written whole or not at all.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +43,14 @@ int main(int argc, char** argv) {
     if (argc < 4)
         return 2;
     const char* out = argv[1];
+    if (argc == 5 && std::string(argv[3]) == "broadcast") {
+        UINT message = RegisterWindowMessageA(argv[4]);
+        if (message == 0)
+            return 1;
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(HWND_BROADCAST, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        return WriteResult(out, std::to_string(message)) ? 0 : 1;
+    }
     std::string target = argv[2];
     const size_t bar = target.find('|');
     HWND wnd = bar == std::string::npos
@@ -70,6 +83,13 @@ int main(int argc, char** argv) {
             texts += std::string(caption) + "\n";
         }
         return WriteResult(out, texts) ? 0 : 1;
+    }
+    if (verb == "traydelete" && argc == 5) {
+        NOTIFYICONDATAA data{};
+        data.cbSize = sizeof(data);
+        data.hWnd = wnd;
+        data.uID = static_cast<UINT>(Number(argv[4]));
+        return WriteResult(out, Shell_NotifyIconA(NIM_DELETE, &data) ? "1" : "0") ? 0 : 1;
     }
     if (verb == "text") {
         char caption[512] = {};
