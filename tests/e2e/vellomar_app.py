@@ -26,15 +26,22 @@ START_TIMEOUT = 60
 
 
 class Vellomar:
-    def __init__(self, wine, folder):
+    def __init__(self, wine, folder, program=None):
+        """The program is copied into `folder`, unless `program` names an installed one, which
+        then runs where it is; the test's own files go to `folder` either way."""
         self.wine = wine
         self.folder = Path(folder)
-        self.exe = self.folder / "vellomar.exe"
-        shutil.copy(os.environ["VELLOMAR_EXE"], self.exe)
+        if program is None:
+            self.exe = self.folder / "vellomar.exe"
+            shutil.copy(os.environ["VELLOMAR_EXE"], self.exe)
+        else:
+            self.exe = Path(program)
+        # The log and the lists are beside the program.
+        self.home = self.exe.parent
         self.proc = None
 
     def start(self):
-        self.proc = self.wine.start([str(self.exe)], cwd=self.folder)
+        self.proc = self.wine.start([str(self.exe)], cwd=self.home)
         # The caption shows "===N" from the first tick on.
         wait_for(lambda: self._check_running() and self.caption().startswith("==="), START_TIMEOUT,
                  "the first tick of vellomar.exe")
@@ -85,7 +92,7 @@ class Vellomar:
         return answer
 
     def log_lines(self):
-        path = self.folder / "vellomar.LOG"
+        path = self.home / "vellomar.LOG"
         if not path.exists():
             return []
         return path.read_bytes().decode("latin-1").split("\r\n")[:-1]
@@ -103,7 +110,7 @@ class Vellomar:
 
     def records(self, name):
         """The records of a list file as (title, url, flag) tuples; None when there is no file."""
-        path = self.folder / name
+        path = self.home / name
         if not path.exists():
             return None
         data = path.read_bytes()
