@@ -30,6 +30,9 @@
 ; Saving four lists takes well under a second; a busy machine gets plenty more.
 !define EXIT_WAIT_MS 20000
 
+; The file names end in "setup.exe" on purpose: that is what users look for.
+!pragma warning disable 9000
+
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 Unicode true
@@ -145,19 +148,6 @@ Function RunInstalledProgram
   Exec '"$INSTDIR\${EXE}"'
 FunctionEnd
 
-Function .onInit
-  ; Installing over an earlier version keeps the user's choice about the start at sign-in.
-  ClearErrors
-  ReadRegStr $0 HKCU "${UNINST_KEY}" "InstallLocation"
-  ${IfNot} ${Errors}
-    ClearErrors
-    ReadRegStr $1 HKCU "${RUN_KEY}" "${PRODUCT}"
-    ${If} ${Errors}
-      !insertmacro UnselectSection ${SecAutoStart}
-    ${EndIf}
-  ${EndIf}
-FunctionEnd
-
 Section "Vellomar (required)" SecProgram
   SectionIn RO
   Call CloseRunningVellomar
@@ -222,7 +212,7 @@ Section "Uninstall"
 
   ; The lists are the user's work: kept unless asked, and always kept by a silent uninstall.
   MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \
-    "Also delete your Vellomar lists and log?$\r$\n$\r$\nThey are in $INSTDIR:$\r$\ncloseit.pps, allowit.pps, closed.pps, browsed.pps and vellomar.LOG.$\r$\n$\r$\nChoose No to keep them for a later installation." \
+    "Also delete your Vellomar lists and log?$\r$\n$\r$\nThe lists (closeit.pps, allowit.pps, closed.pps, browsed.pps) and the log (vellomar.LOG) are in this folder:$\r$\n$\r$\n$INSTDIR$\r$\n$\r$\nChoose No to keep them for a later installation." \
     /SD IDNO IDNO keep_lists
     Delete "$INSTDIR\closeit.pps"
     Delete "$INSTDIR\allowit.pps"
@@ -233,3 +223,17 @@ Section "Uninstall"
   keep_lists:
   RMDir "$INSTDIR"
 SectionEnd
+
+; After the sections, whose numbers it uses.
+Function .onInit
+  ; Installing over an earlier version keeps the user's choice about the start at sign-in.
+  ClearErrors
+  ReadRegStr $0 HKCU "${UNINST_KEY}" "InstallLocation"
+  ${IfNot} ${Errors}
+    ClearErrors
+    ReadRegStr $1 HKCU "${RUN_KEY}" "${PRODUCT}"
+    ${If} ${Errors}
+      !insertmacro UnselectSection ${SecAutoStart}
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
