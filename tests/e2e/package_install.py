@@ -2,7 +2,8 @@
 """The x64 installer from dist/ under Wine, the way a user meets it: a silent install into the
 user's own folder, the installed program closing a pop-up, the start at sign-in, settings that
 survive a restart, an install over the running program that keeps the lists and settings, and
-a silent uninstall that ends the program, removes what was installed and keeps the lists."""
+a silent uninstall that ends the program, removes what was installed and keeps the lists; and
+an install over an installation keeps the user's choice about the start at sign-in."""
 import re
 import shutil
 from pathlib import Path
@@ -185,6 +186,17 @@ def main(checks):
     for name in ("closed.pps", "vellomar.LOG"):
         checks.check((folder / name).is_file(), f"{name} is kept")
     checks.equal(restarted.records("closed.pps"), [(*POPUP, 1)], "the kept list still holds the pop-up")
+
+    # A new install finds the kept lists; one over an installation whose user turned the start
+    # at sign-in off leaves it off.
+    checks.equal(wine.run([str(setup), "/S"], cwd=scratch, timeout=300), 0, "the install after the uninstall")
+    checks.equal(restarted.records("closed.pps"), [(*POPUP, 1)], "a new install keeps the kept list")
+    registry.delete(RUN_KEY, "Vellomar")
+    checks.equal(wine.run([str(setup), "/S"], cwd=scratch, timeout=300), 0, "the install over it")
+    checks.check("Vellomar" not in (registry.values(RUN_KEY) or {}),
+                 "an install over it keeps the start at sign-in off")
+    wine.run([str(folder / "uninstall.exe"), "/S"], cwd=scratch, timeout=300)
+    wait_for(lambda: registry.values(UNINSTALL_KEY) is None, 120, "the last uninstall to finish")
 
     registry.delete(SETTINGS_KEY, "SwitchSmart")
     shutil.rmtree(folder, ignore_errors=True)
