@@ -26,17 +26,25 @@ START_TIMEOUT = 60
 
 
 class Vellomar:
-    def __init__(self, wine, folder, work=None):
+    def __init__(self, wine, folder, program=None, work=None):
+        """The program is copied into `folder`, unless `program` names an installed one, which
+        then runs where it is; the test's own files go to `folder` either way, or to `work`
+        when the program's folder is read-only."""
         self.wine = wine
         self.folder = Path(folder)
-        # Where winmsg writes its answers: the program's folder unless that is read-only.
+        if program is None:
+            self.exe = self.folder / "vellomar.exe"
+            shutil.copy(os.environ["VELLOMAR_EXE"], self.exe)
+        else:
+            self.exe = Path(program)
+        # The log and the lists are beside the program.
+        self.home = self.exe.parent
+        # Where winmsg writes its answers.
         self.work = Path(work) if work else self.folder
-        self.exe = self.folder / "vellomar.exe"
-        shutil.copy(os.environ["VELLOMAR_EXE"], self.exe)
         self.proc = None
 
     def start(self):
-        self.proc = self.wine.start([str(self.exe)], cwd=self.folder)
+        self.proc = self.wine.start([str(self.exe)], cwd=self.home)
         # The caption shows "===N" from the first tick on.
         wait_for(lambda: self._check_running() and self.caption().startswith("==="), START_TIMEOUT,
                  "the first tick of vellomar.exe")
@@ -91,7 +99,7 @@ class Vellomar:
         return answer
 
     def log_lines(self):
-        path = self.folder / "vellomar.LOG"
+        path = self.home / "vellomar.LOG"
         if not path.exists():
             return []
         return path.read_bytes().decode("latin-1").split("\r\n")[:-1]
@@ -109,7 +117,7 @@ class Vellomar:
 
     def records(self, name):
         """The records of a list file as (title, url, flag) tuples; None when there is no file."""
-        path = self.folder / name
+        path = self.home / name
         if not path.exists():
             return None
         data = path.read_bytes()

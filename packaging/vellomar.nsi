@@ -1,0 +1,239 @@
+; The per-user installer of Vellomar, built by scripts/package:
+;   makensis -DARCH=x64|x86 -DVERSION=a.b.c.d -DSTAGE=<folder with the shipped files>
+;            -DOUTFILE=<setup.exe> -DICON=<vellomar.ico> vellomar.nsi
+; It needs no administrator: everything goes under the user's own profile and HKEY_CURRENT_USER.
+
+!ifndef ARCH | VERSION | STAGE | OUTFILE | ICON
+  !error "Give ARCH, VERSION, STAGE, OUTFILE and ICON with -D (scripts/package does)"
+!endif
+
+!if "${ARCH}" == "x64"
+  Target amd64-unicode
+!else if "${ARCH}" == "x86"
+  Target x86-unicode
+!else
+  !error "ARCH is x64 or x86"
+!endif
+
+!define PRODUCT "Vellomar"
+!define PUBLISHER "Quarnel"
+!define EXE "vellomar.exe"
+!define UNINSTALLER "uninstall.exe"
+!define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define SETTINGS_KEY "Software\Quarnel\Vellomar"
+; The program's hidden main window and its tray menu's Exit command (src/win32).
+!define MAIN_WINDOW_CLASS "TFormBrantor"
+!define IDM_EXIT 1007
+!define SYNCHRONIZE 0x00100000
+!define WAIT_OBJECT_0 0
+; Saving four lists takes well under a second; a busy machine gets plenty more.
+!define EXIT_WAIT_MS 20000
+
+; The file names end in "setup.exe" on purpose: that is what users look for.
+!pragma warning disable 9000
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+Unicode true
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+ManifestSupportedOS all
+ManifestDPIAware true
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+InstallDirRegKey HKCU "${UNINST_KEY}" "InstallLocation"
+BrandingText "${PRODUCT} ${VERSION} (${ARCH})"
+
+VIProductVersion "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${VERSION} setup (${ARCH})"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include Sections.nsh
+!include WinMessages.nsh
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+
+!define MUI_COMPONENTSPAGE_NODESC
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Vellomar is installed for you alone; it needs no administrator rights."
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "Vellomar is installed. It lives in the notification area beside the clock: right-click its icon for the lists, Options and Exit."
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Run Vellomar now"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunInstalledProgram
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\guide.html"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the user guide"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+
+Var WasRunning
+
+; Ends every running Vellomar the way its tray menu's Exit does, so that it saves its lists, and
+; waits for each to end. Sets WasRunning to 1 when one ran. Aborts when one does not end.
+!macro CLOSE_RUNNING_VELLOMAR UN
+Function ${UN}CloseRunningVellomar
+  StrCpy $WasRunning 0
+  StrCpy $3 0
+  ${Do}
+    FindWindow $0 "${MAIN_WINDOW_CLASS}"
+    ${If} $0 == 0
+      ${Break}
+    ${EndIf}
+    StrCpy $WasRunning 1
+    DetailPrint "Ending the running Vellomar so that it saves its lists..."
+    System::Call "user32::GetWindowThreadProcessId(p r0, *i .r1) i"
+    System::Call "kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i r1) p .r2"
+    System::Call "user32::PostMessage(p r0, i ${WM_COMMAND}, p ${IDM_EXIT}, p 0) i"
+    ${If} $2 != 0
+      System::Call "kernel32::WaitForSingleObject(p r2, i ${EXIT_WAIT_MS}) i .r4"
+      System::Call "kernel32::CloseHandle(p r2)"
+    ${Else}
+      ; No handle to wait on: wait for the window instead.
+      StrCpy $4 1
+      ${For} $5 1 100
+        Sleep 200
+        System::Call "user32::IsWindow(p r0) i .r6"
+        ${If} $6 == 0
+          StrCpy $4 ${WAIT_OBJECT_0}
+          ${Break}
+        ${EndIf}
+      ${Next}
+    ${EndIf}
+    ${If} $4 != ${WAIT_OBJECT_0}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "Vellomar is still running and did not end when asked.$\r$\n$\r$\nEnd it with Exit in its tray menu, then choose Retry." \
+        /SD IDCANCEL IDRETRY retry
+      Abort "Vellomar is still running."
+      retry:
+    ${EndIf}
+    IntOp $3 $3 + 1
+    ${If} $3 > 16
+      Abort "Vellomar keeps running."
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro CLOSE_RUNNING_VELLOMAR ""
+!insertmacro CLOSE_RUNNING_VELLOMAR "un."
+
+; Deletes the sign-in entry of ROOT only when it starts this installation's program, so that the
+; entry of a copy elsewhere stays.
+!macro DELETE_OWN_RUN_VALUE ROOT
+  ClearErrors
+  ReadRegStr $0 ${ROOT} "${RUN_KEY}" "${PRODUCT}"
+  ${IfNot} ${Errors}
+    ${If} $0 == "$\"$INSTDIR\${EXE}$\""
+    ${OrIf} $0 == "$INSTDIR\${EXE}"
+      DeleteRegValue ${ROOT} "${RUN_KEY}" "${PRODUCT}"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+Function RunInstalledProgram
+  Exec '"$INSTDIR\${EXE}"'
+FunctionEnd
+
+Section "Vellomar (required)" SecProgram
+  SectionIn RO
+  Call CloseRunningVellomar
+  SetOutPath "$INSTDIR"
+  ; Only the shipped files: the lists, the log and the settings of an earlier version stay.
+  File "${STAGE}\${EXE}"
+  File "${STAGE}\guide.html"
+  File "${STAGE}\LICENSE.txt"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 \
+    SW_SHOWNORMAL "" "Closes unwanted pop-up browser windows"
+
+  ; The program keeps its settings here when it cannot write the machine's key. An empty
+  ; default value creates the key; it is deleted at once and leaves the key empty.
+  WriteRegStr HKCU "${SETTINGS_KEY}" "" ""
+  DeleteRegValue HKCU "${SETTINGS_KEY}" ""
+
+  WriteRegStr HKCU "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINST_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKCU "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\${EXE},0"
+  WriteRegStr HKCU "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINST_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKCU "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  WriteRegDWORD HKCU "${UNINST_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINST_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD HKCU "${UNINST_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "Start Vellomar when I sign in" SecAutoStart
+  WriteRegStr HKCU "${RUN_KEY}" "${PRODUCT}" '"$INSTDIR\${EXE}"'
+SectionEnd
+
+Section "-Finish"
+  ${IfNot} ${SectionIsSelected} ${SecAutoStart}
+    !insertmacro DELETE_OWN_RUN_VALUE HKCU
+  ${EndIf}
+  ; A silent update brings back the program it ended; otherwise the finish page offers it.
+  ${If} ${Silent}
+  ${AndIf} $WasRunning == 1
+    Call RunInstalledProgram
+  ${EndIf}
+SectionEnd
+
+Section "Uninstall"
+  Call un.CloseRunningVellomar
+
+  Delete "$INSTDIR\${EXE}"
+  Delete "$INSTDIR\guide.html"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\${UNINSTALLER}"
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+
+  !insertmacro DELETE_OWN_RUN_VALUE HKCU
+  ; The program writes the machine's entry where it may; a standard user's attempt does nothing.
+  !insertmacro DELETE_OWN_RUN_VALUE HKLM
+  DeleteRegKey HKCU "${SETTINGS_KEY}"
+  DeleteRegKey /ifempty HKCU "Software\Quarnel"
+  DeleteRegKey HKCU "${UNINST_KEY}"
+
+  ; The lists are the user's work: kept unless asked, and always kept by a silent uninstall.
+  MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \
+    "Also delete your Vellomar lists and log?$\r$\n$\r$\nThe lists (closeit.pps, allowit.pps, closed.pps, browsed.pps) and the log (vellomar.LOG) are in this folder:$\r$\n$\r$\n$INSTDIR$\r$\n$\r$\nChoose No to keep them for a later installation." \
+    /SD IDNO IDNO keep_lists
+    Delete "$INSTDIR\closeit.pps"
+    Delete "$INSTDIR\allowit.pps"
+    Delete "$INSTDIR\closed.pps"
+    Delete "$INSTDIR\browsed.pps"
+    Delete "$INSTDIR\vellomar.LOG"
+    Delete "$INSTDIR\vellomar.LOG.1"
+  keep_lists:
+  RMDir "$INSTDIR"
+SectionEnd
+
+; After the sections, whose numbers it uses.
+Function .onInit
+  ; Installing over an earlier version keeps the user's choice about the start at sign-in.
+  ClearErrors
+  ReadRegStr $0 HKCU "${UNINST_KEY}" "InstallLocation"
+  ${IfNot} ${Errors}
+    ClearErrors
+    ReadRegStr $1 HKCU "${RUN_KEY}" "${PRODUCT}"
+    ${If} ${Errors}
+      !insertmacro UnselectSection ${SecAutoStart}
+    ${EndIf}
+  ${EndIf}
+FunctionEnd

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""What the packages in dist/ hold, for both architectures (the x86 installer cannot run here):
+each zip and each installer carries exactly the program, the user guide and the licence; the
+program is the right architecture, has no debug sections and carries the version of version.h;
+the installer and the zip ship the same bytes."""
+import os
+import re
+import struct
+import subprocess
+import tempfile
+import zipfile
+from pathlib import Path
+
+from fake_browser import run_scenario
+from package_files import SOURCE_DIR, dist_file, product_version
+
+SEVEN_ZIP = os.environ.get("VELLOMAR_7Z", "7zz")
+OBJDUMP = os.environ.get("VELLOMAR_OBJDUMP", "x86_64-w64-mingw32-objdump")
+MACHINES = {"x64": 0x8664, "x86": 0x14C}
+SHIPPED = ("vellomar.exe", "guide.html", "LICENSE.txt")
+# What NSIS itself unpacks for its pages and calls, besides our files and the uninstaller it writes.
+NSIS_OWN = re.compile(r"^\$PLUGINSDIR/")
+
+
+def pe_machine(data):
+    offset = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[offset:offset + 4] != b"PE\0\0":
+        raise AssertionError("not a PE file")
+    return struct.unpack_from("<H", data, offset + 4)[0]
+
+
+def section_names(path):
+    out = subprocess.run([OBJDUMP, "-h", str(path)], check=True, capture_output=True, text=True).stdout
+    return [m[1] for m in re.finditer(r"^\s*\d+\s+(\S+)", out, re.M)]
+
+
+def check_program(checks, arch, data, where):
+    with tempfile.TemporaryDirectory() as tmp:
+        exe = Path(tmp) / "vellomar.exe"
+        exe.write_bytes(data)
+        names = section_names(exe)
+    checks.equal(pe_machine(data), MACHINES[arch], f"{where}: the program is built for {arch}")
+    checks.equal([n for n in names if "debug" in n or n.startswith("/")], [],
+                 f"{where}: the program has no debug sections")
+    checks.check(".text" in names and ".rsrc" in names, f"{where}: the program has its code and resources",
+                 f"sections {names}")
+    # A version resource string: its UTF-16 name, NUL and padding, then its value.
+    utf16 = lambda text: re.escape(text.encode("utf-16-le"))
+    checks.check(re.search(utf16("FileVersion") + b"(?:\0\0)+" + utf16(product_version() + "\0"), data),
+                 f"{where}: the program's version resource says {product_version()}")
+
+
+def check_zip(checks, arch):
+    path = dist_file(arch, "portable.zip")
+    with zipfile.ZipFile(path) as z:
+        names = z.namelist()
+        checks.equal(names, [f"Vellomar/{n}" for n in SHIPPED], f"{path.name} holds the Vellomar folder's three files")
+        files = {n.split("/", 1)[1]: z.read(n) for n in names if "/" in n}
+    for name, source in (("guide.html", "docs/guide.html"), ("LICENSE.txt", "LICENSE.txt")):
+        checks.check(files.get(name) == (SOURCE_DIR / source).read_bytes(), f"{path.name}: {name} is {source}")
+    if "vellomar.exe" in files:
+        check_program(checks, arch, files["vellomar.exe"], path.name)
+    return files
+
+
+def check_installer(checks, arch, zipped):
+    path = dist_file(arch, "setup.exe")
+    checks.equal(pe_machine(path.read_bytes()), MACHINES[arch], f"{path.name} runs as {arch}")
+    with tempfile.TemporaryDirectory() as tmp:
+        listing = subprocess.run([SEVEN_ZIP, "l", "-slt", "-ba", str(path)], check=True,
+                                 capture_output=True, text=True).stdout
+        names = [line[len("Path = "):] for line in listing.splitlines() if line.startswith("Path = ")]
+        ours = sorted(n for n in names if not NSIS_OWN.match(n))
+        checks.equal(ours, sorted([*SHIPPED, "uninstall.exe"]),
+                     f"{path.name} installs the three files and the uninstaller")
+        subprocess.run([SEVEN_ZIP, "x", "-y", f"-o{tmp}", str(path), *SHIPPED], check=True,
+                       capture_output=True)
+        for name in SHIPPED:
+            unpacked = Path(tmp) / name
+            checks.check(unpacked.is_file() and unpacked.read_bytes() == zipped.get(name),
+                         f"{path.name} ships the same {name} as the zip")
+
+
+def main(checks):
+    for arch in ("x64", "x86"):
+        check_installer(checks, arch, check_zip(checks, arch))
+
+
+if __name__ == "__main__":
+    run_scenario(main)
