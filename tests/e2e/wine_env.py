@@ -115,7 +115,8 @@ def setup():
     # A crash must fail the test, not wait for a click on Wine's crash dialog.
     wine.reg("add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD",
              "/d", "0", "/f")
-    # The program never creates its settings key; an installer would.
+    # The machine key, as an administrator would make it: the scenarios run with settings there
+    # unless they take it away (then the program keeps them in the user's key).
     wine.reg("add", SETTINGS_KEY, "/f")
     print(f"Wine prefix {PREFIX} ready on display {wine.env['DISPLAY']}")
 
