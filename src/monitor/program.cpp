@@ -82,6 +82,14 @@ TProgram::~TProgram() {
     AppLog = nullptr;
 }
 
+void TProgram::EndSession() {
+    RunEvent([&] { FormTheyWereClosed.SaveList(); });
+    RunEvent([&] { FormTheyWereBrowsed.SaveList(); });
+    RunEvent([&] { FormAllowIt.SaveList(); });
+    RunEvent([&] { FormCloseIt.SaveList(); });
+    RunEvent([&] { FormBrantor.FormDestroy(); });
+}
+
 void TProgram::RunEvent(const std::function<void()>& event) {
     try {
         event();

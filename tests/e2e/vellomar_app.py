@@ -8,6 +8,7 @@ it still runs (so it saves its lists), killed when that does not work.
 import os
 import shutil
 import struct
+import subprocess
 from pathlib import Path
 
 from fake_browser import TEST_BIN
@@ -30,11 +31,20 @@ class Vellomar:
         self.wine = wine
         self.folder = Path(folder)
         self.exe = self.folder / "vellomar.exe"
+        self.wine_output = self.folder / "wine.out"
         shutil.copy(os.environ["VELLOMAR_EXE"], self.exe)
         self.proc = None
 
-    def start(self):
-        self.proc = self.wine.start([str(self.exe)], cwd=self.folder)
+    def start(self, winedebug=None):
+        """Starts the program; with winedebug, under those Wine debug channels and with Wine's
+        output for this run alone in `wine_output`."""
+        if winedebug is None:
+            self.proc = self.wine.start([str(self.exe)], cwd=self.folder)
+        else:
+            env = dict(self.wine.env, WINEDEBUG=winedebug)
+            with open(self.wine_output, "wb") as out:
+                self.proc = subprocess.Popen([self.wine.wine, str(self.exe)], env=env, cwd=self.folder,
+                                             stdin=subprocess.DEVNULL, stdout=out, stderr=out)
         # The caption shows "===N" from the first tick on.
         wait_for(lambda: self._check_running() and self.caption().startswith("==="), START_TIMEOUT,
                  "the first tick of vellomar.exe")
