@@ -38,7 +38,17 @@ int TFrameWinDescr::SelCount() const {
     return static_cast<int>(std::count(selected_.begin(), selected_.end(), true));
 }
 
+void TFrameWinDescr::KeepItemIndex() {
+    // A list box with rows always has a current row, the first one until the user moves it:
+    // the frame holds the same, or Edit would stay off until the first click.
+    if (RowCount() == 0)
+        ItemIndex = -1;
+    else
+        ItemIndex = std::clamp(ItemIndex, 0, RowCount() - 1);
+}
+
 void TFrameWinDescr::Repaint() {
+    KeepItemIndex();
     ++rowsVersion_;
     if (OnRepaint)
         OnRepaint();
@@ -65,8 +75,6 @@ void TFrameWinDescr::DeleteRecord(int index) {
     List->Modified = true;
     // Rows carry nothing of their own: the last one goes, selection stays with the positions.
     selected_.pop_back();
-    if (ItemIndex >= RowCount())
-        ItemIndex = RowCount() - 1;
     Repaint();
 }
 
@@ -109,8 +117,6 @@ void TFrameWinDescr::ActDelWinExecute() {
     }
     selected_.resize(selected_.size() - static_cast<size_t>(removed));
     ClearSelection();
-    if (ItemIndex >= RowCount())
-        ItemIndex = RowCount() - 1;
     Repaint();
 }
 

@@ -66,7 +66,8 @@ public:
     bool Selected(int row) const { return selected_.at(static_cast<size_t>(row)); }
     void SetSelected(int row, bool selected);
     int SelCount() const;
-    // The current (focused) row, -1 for none.
+    // The current (focused) row, -1 for none. Whenever the rows change it is kept on a row
+    // while there are any, as the list box keeps its caret.
     int ItemIndex = -1;
     int TopIndex = 0;
     int32_t ClientWidth = 0;
@@ -122,6 +123,7 @@ public:
     int RowAt(TPoint p, bool belowIsPastEnd) const;
 
 private:
+    void KeepItemIndex();
     void Repaint();
     // The label alone changed: the rows stay as drawn.
     void ShowLabel();

@@ -60,7 +60,7 @@ TProgram::TProgram(TPlatform& platform)
     ProcessList = &Processes;
     Processes.Refresh();
     if (Log.CannotCreate) {
-        unwritableFolder_ = ExtractFilePath(platform.ProgramPath);
+        unwritableFolder_ = AppDirFile("");
         folderNotice_ = UnwritableFolderNotice(unwritableFolder_);
     }
 
@@ -85,6 +85,14 @@ TProgram::~TProgram() {
     Browsers = nullptr;
     SharedRegistry = nullptr;
     AppLog = nullptr;
+}
+
+void TProgram::EndSession() {
+    RunEvent([&] { FormTheyWereClosed.SaveList(); });
+    RunEvent([&] { FormTheyWereBrowsed.SaveList(); });
+    RunEvent([&] { FormAllowIt.SaveList(); });
+    RunEvent([&] { FormCloseIt.SaveList(); });
+    RunEvent([&] { FormBrantor.FormDestroy(); });
 }
 
 void TProgram::RunEvent(const std::function<void()>& event) {

@@ -63,6 +63,12 @@ public:
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
+    // The end of the session: saves every list that changed, takes the tray icon away and
+    // closes the mutex, errors reported, and frees nothing. The end may arrive while a modal
+    // loop, a message box or a tick further down the stack still uses every object, so the
+    // caller ends the process afterwards instead of destroying the program.
+    void EndSession();
+
     // The timer event: one monitor tick, its error reported. The first tick also tells the
     // user, once, when the program's folder cannot be written.
     void Tick();

@@ -16,7 +16,8 @@ std::string ExtractFileName(std::string_view path) {
 }
 
 std::string ExtractFilePath(std::string_view path) {
-    return std::string(path.substr(0, NameStart(path)));
+    size_t pos = path.find_last_of("\\:");
+    return std::string(path.substr(0, pos == std::string_view::npos ? 0 : pos + 1));
 }
 
 std::string ChangeFileExt(std::string_view path, std::string_view extension) {
@@ -35,7 +36,7 @@ namespace vellomar {
 std::string ProgramPath;
 
 std::string AppDirFile(std::string_view fileName) {
-    std::string out = ExtractFilePath(ProgramPath);
+    std::string out(std::string_view(ProgramPath).substr(0, NameStart(ProgramPath)));
     out.append(fileName);
     return out;
 }

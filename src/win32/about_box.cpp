@@ -97,7 +97,11 @@ void TWin32AboutBox::ShowModal(TFormAbout& form,
     SetForegroundWindow(wnd_);
     SetFocus(GetDlgItem(wnd_, IDOK));
 
-    RunModalLoop(wnd_, [&] { return closed_ || form.ModalResult != TModalResult::None; });
+    {
+        // The program's other windows wait until the box is closed.
+        TModalDisabler modal(wnd_);
+        RunModalLoop(wnd_, [&] { return closed_ || form.ModalResult != TModalResult::None; });
+    }
     DestroyWindow(wnd_);
     DestroyWindow(owner);
     wnd_ = nullptr;

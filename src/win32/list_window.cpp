@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/text_format.h"
+#include "win32/modal_window.h"
 
 namespace vellomar::win32 {
 
@@ -333,7 +334,11 @@ TWin32ListWindow::~TWin32ListWindow() {
 
 void TWin32ListWindow::Show() {
     SetWindowTextA(wnd_, form_.Caption.c_str());
+    // The list box shows the frame's rows, selection and current row from the first look on.
+    shownRowsVersion_ = ~uint64_t{0};
+    ShowFrame();
     ShowWindow(wnd_, IsIconic(wnd_) ? SW_RESTORE : SW_SHOW);
+    TModalDisabler::DisableWhileModal(wnd_);
     SetForegroundWindow(wnd_);
 }
 

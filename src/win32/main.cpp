@@ -1,12 +1,28 @@
 // The program: the hidden main window owns everything and runs until Exit or the end of the
 // session.
 #include <windows.h>
+#include <objbase.h>
 
 #include <exception>
 
 #include "win32/main_window.h"
 
+namespace {
+
+// ShellExecuteEx (the About box's link) may hand the work to COM objects: the thread is a
+// single-threaded apartment from the start, as its documentation asks.
+struct TComApartment {
+    HRESULT Result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ~TComApartment() {
+        if (SUCCEEDED(Result))
+            CoUninitialize();
+    }
+};
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    TComApartment com;
     try {
         vellomar::win32::TMainWindow main(instance);
         return main.Run();

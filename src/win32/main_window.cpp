@@ -31,7 +31,9 @@ TMainWindow::TMainWindow(HINSTANCE instance) : instance_(instance) {
     wc.lpszClassName = kMainClass;
     if (!RegisterClassExA(&wc))
         throw std::runtime_error("Cannot register the main window class");
-    // A tool window never shown: no taskbar button, no place in the task switcher.
+    // A tool window never shown: no taskbar button, no place in the task switcher. Should
+    // another program show it, FormShow is not called: the window is 0 x 0, and taking the
+    // tray icon away then would leave the user nothing to click.
     wnd_ = CreateWindowExA(WS_EX_TOOLWINDOW, kMainClass, "FormBrantor", WS_POPUP, 0, 0, 0, 0,
                            nullptr, nullptr, instance, this);
     if (!wnd_)
@@ -87,6 +89,17 @@ void TMainWindow::Shutdown() {
     for (auto& w : listWindows_)
         w.reset();
     program_.reset();
+}
+
+void TMainWindow::EndSession() {
+    KillTimer(wnd_, kMonitorTimer);
+    if (program_)
+        program_->EndSession();
+    // The lists are on disk, the icon and the mutex are gone. This message may have arrived
+    // inside a modal loop, a message box or a tick waiting for a browser further down the
+    // stack, and each of them still uses the windows and the program once it returns: nothing
+    // is freed, the process ends here.
+    ExitProcess(0);
 }
 
 void TMainWindow::MirrorCaption() {
@@ -189,11 +202,8 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_QUERYENDSESSION:
             return program_ ? program_->FormBrantor.WMQueryEndSession() : TRUE;
         case WM_ENDSESSION:
-            // The session ends once we return: save the lists now, and go.
-            if (wParam) {
-                Shutdown();
-                DestroyWindow(wnd_);
-            }
+            if (wParam)
+                EndSession();
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);

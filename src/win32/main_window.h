@@ -40,6 +40,8 @@ private:
     void MenuCommand(UINT id);
     // Destroys the windows and the program; the lists that changed are saved on the way.
     void Shutdown();
+    // The session ends: saves what changed, takes the icon away and ends the process at once.
+    [[noreturn]] void EndSession();
 
     HINSTANCE instance_;
     HWND wnd_ = nullptr;

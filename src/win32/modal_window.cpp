@@ -1,6 +1,51 @@
 #include "win32/modal_window.h"
 
+#include <algorithm>
+
 namespace vellomar::win32 {
+
+namespace {
+
+// The modal windows open now, the innermost last.
+std::vector<TModalDisabler*>& OpenModals() {
+    static std::vector<TModalDisabler*> open;
+    return open;
+}
+
+}  // namespace
+
+TModalDisabler::TModalDisabler(HWND modal) : modal_(modal) {
+    EnumThreadWindows(GetCurrentThreadId(), DisableWindow, reinterpret_cast<LPARAM>(this));
+    OpenModals().push_back(this);
+}
+
+TModalDisabler::~TModalDisabler() {
+    auto& open = OpenModals();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    for (auto it = disabled_.rbegin(); it != disabled_.rend(); ++it) {
+        if (IsWindow(*it))
+            EnableWindow(*it, TRUE);
+    }
+}
+
+BOOL CALLBACK TModalDisabler::DisableWindow(HWND wnd, LPARAM self) {
+    // The hidden main window stays as it is: the tray menu is usable while a dialog is open.
+    if (IsWindowVisible(wnd))
+        reinterpret_cast<TModalDisabler*>(self)->Disable(wnd);
+    return TRUE;
+}
+
+void TModalDisabler::Disable(HWND wnd) {
+    if (wnd == modal_ || !IsWindowEnabled(wnd))
+        return;
+    EnableWindow(wnd, FALSE);
+    disabled_.push_back(wnd);
+}
+
+void TModalDisabler::DisableWhileModal(HWND wnd) {
+    if (!OpenModals().empty())
+        OpenModals().back()->Disable(wnd);
+}
 
 TFontHandle MakeFont(const char* face, int height, bool bold, bool italic, bool underline) {
     LOGFONTA lf{};

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace vellomar::win32 {
 
@@ -41,6 +42,28 @@ std::string WindowTextOf(HWND wnd);
 // holds, so that the program's timers keep running. A WM_QUIT ends the loop early and is
 // posted again for the main loop; the result is false then.
 bool RunModalLoop(HWND wnd, const std::function<bool()>& done);
+
+// Makes a window modal for its lifetime: the program's other shown top-level windows take no
+// input until it goes, and are enabled again on every way out. Create it once the modal window
+// shows, and let it go before that window is destroyed, so that the activation returns to them.
+class TModalDisabler {
+public:
+    explicit TModalDisabler(HWND modal);
+    ~TModalDisabler();
+    TModalDisabler(const TModalDisabler&) = delete;
+    TModalDisabler& operator=(const TModalDisabler&) = delete;
+
+    // A window of the program that shows while a modal window is open (a list window from the
+    // tray menu) waits as well.
+    static void DisableWhileModal(HWND wnd);
+
+private:
+    static BOOL CALLBACK DisableWindow(HWND wnd, LPARAM self);
+    void Disable(HWND wnd);
+
+    HWND modal_;
+    std::vector<HWND> disabled_;
+};
 
 // Paints an owner-drawn button flat: a thin raised edge, sunken while pressed.
 void DrawFlatButton(const DRAWITEMSTRUCT& item, COLORREF textColor);

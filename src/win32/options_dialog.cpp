@@ -118,9 +118,12 @@ TModalResult TWin32OptionsDialog::ShowModal(
     }
     SetFocus(focus);
 
-    // The monitor's timer goes on ticking through this loop.
-    if (!RunModalLoop(wnd_, [&] { return form.ModalResult != TModalResult::None; }))
-        form.ModalResult = TModalResult::Cancel;  // the program is ending
+    {
+        // The program's other windows wait; the monitor's timer goes on ticking through this loop.
+        TModalDisabler modal(wnd_);
+        if (!RunModalLoop(wnd_, [&] { return form.ModalResult != TModalResult::None; }))
+            form.ModalResult = TModalResult::Cancel;  // the program is ending
+    }
     DestroyWindow(wnd_);
     wnd_ = nullptr;
     form_ = nullptr;

@@ -19,10 +19,10 @@ TWin32FormWinDescr::TWin32FormWinDescr(HINSTANCE instance) : instance_(instance)
     RegisterDialogClass(instance, kClassName, WindowProc);
 }
 
-void TWin32FormWinDescr::Create() {
+void TWin32FormWinDescr::Create(HWND owner) {
     wnd_ = CreateCentredWindow(
         instance_, kClassName, "Browser Window Description", WS_POPUP | WS_CAPTION | DS_MODALFRAME,
-        WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight, nullptr, this);
+        WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight, owner, this);
     CreateChild(wnd_, "STATIC", "", SS_SUNKEN, 2, 2, 423, 59, -1);
     CreateChild(wnd_, "STATIC", "Title", 0, 10, 14, 28, 16, -1);
     CreateChild(wnd_, "STATIC", "URL", 0, 10, 38, 28, 16, -1);
@@ -46,7 +46,8 @@ void TWin32FormWinDescr::Finish(TModalResult result) {
 TModalResult TWin32FormWinDescr::ShowModal() {
     if (wnd_)
         throw std::runtime_error("Cannot make a visible window modal");
-    Create();
+    // Owned by the list window that asked for it, so that it stays above that window.
+    Create(GetActiveWindow());
     SetWindowTextA(editCaption_, EditCaption.Text.c_str());
     SetWindowTextA(editURL_, EditURL.Text.c_str());
     result_ = TModalResult::None;
@@ -54,9 +55,13 @@ TModalResult TWin32FormWinDescr::ShowModal() {
     SetForegroundWindow(wnd_);
     SetFocus(editCaption_);
 
-    // The program's own windows wait; the monitor's timer goes on through this loop.
-    if (!RunModalLoop(wnd_, [&] { return result_ != TModalResult::None; }))
-        result_ = TModalResult::Cancel;
+    {
+        // The program's own windows wait: the user can neither delete the record being edited
+        // nor ask for a second dialog. The monitor's timer goes on through this loop.
+        TModalDisabler modal(wnd_);
+        if (!RunModalLoop(wnd_, [&] { return result_ != TModalResult::None; }))
+            result_ = TModalResult::Cancel;
+    }
     DestroyWindow(wnd_);
     wnd_ = nullptr;
     return result_;

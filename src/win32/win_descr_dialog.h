@@ -16,7 +16,7 @@ protected:
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT message, WPARAM wParam,
                                        LPARAM lParam) noexcept;
-    void Create();
+    void Create(HWND owner);
     void Finish(TModalResult result);
 
     HINSTANCE instance_;

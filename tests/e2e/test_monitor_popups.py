@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The running program against fake browsers: a pop-up is closed and recorded, a window the
-user closes quickly is learned and closed by itself the next time, and the lists reach their
-files."""
+user closes within the default three seconds is learned and closed by itself the next time, and
+the lists reach their files."""
 from fake_browser import Fakes, run_scenario
 from vellomar_app import Vellomar
 from wine_env import SETTINGS_KEY, Wine, scenario_dir, wait_for
@@ -11,12 +11,25 @@ def hexh(wnd):
     return f"{wnd:X}"
 
 
+# Wine keeps a destroyed window of a managed program in the window list for about 2 s, waiting
+# for a window manager that is not there; Windows drops it at once. Unmanaged, the fake browsers'
+# windows go at once as well, so "quickly" is the default three seconds a user meets.
+UNMANAGED_KEY = r"HKCU\Software\Wine\AppDefaults\IEXPLORE.EXE\X11 Driver"
+
+
 def main(checks):
     wine = Wine()
     folder = scenario_dir("monitor_popups")
-    # Under Wine a closed window can stay in the window list for a second or two, so "quickly"
-    # gets room here: ten seconds instead of three.
-    wine.reg("add", SETTINGS_KEY, "/v", "MonitorTimeout", "/t", "REG_DWORD", "/d", "10", "/f")
+    # The default time, whatever an earlier run left in the prefix.
+    wine.run(["reg", "delete", SETTINGS_KEY, "/v", "MonitorTimeout", "/f"], timeout=60)
+    wine.reg("add", UNMANAGED_KEY, "/v", "Managed", "/d", "N", "/f")
+    try:
+        scenario(checks, wine, folder)
+    finally:
+        wine.reg("delete", UNMANAGED_KEY, "/f")
+
+
+def scenario(checks, wine, folder):
     with Vellomar(wine, folder) as app, Fakes(wine, folder) as fakes:
         app.start()
 
@@ -61,7 +74,6 @@ def main(checks):
         checks.equal(app.wait_exit(), 0, "the program ends with the session")
         checks.check(("Weather", "http://weather.example/", 0) in (app.records("browsed.pps") or []),
                      "the browsed page is saved on the way out")
-    wine.reg("delete", SETTINGS_KEY, "/v", "MonitorTimeout", "/f")
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ it still runs (so it saves its lists), killed when that does not work.
 import os
 import shutil
 import struct
+import subprocess
 from pathlib import Path
 
 from fake_browser import TEST_BIN
@@ -41,10 +42,19 @@ class Vellomar:
         self.home = self.exe.parent
         # Where winmsg writes its answers.
         self.work = Path(work) if work else self.folder
+        self.wine_output = self.work / "wine.out"
         self.proc = None
 
-    def start(self):
-        self.proc = self.wine.start([str(self.exe)], cwd=self.home)
+    def start(self, winedebug=None):
+        """Starts the program; with winedebug, under those Wine debug channels and with Wine's
+        output for this run alone in `wine_output`."""
+        if winedebug is None:
+            self.proc = self.wine.start([str(self.exe)], cwd=self.home)
+        else:
+            env = dict(self.wine.env, WINEDEBUG=winedebug)
+            with open(self.wine_output, "wb") as out:
+                self.proc = subprocess.Popen([self.wine.wine, str(self.exe)], env=env, cwd=self.home,
+                                             stdin=subprocess.DEVNULL, stdout=out, stderr=out)
         # The caption shows "===N" from the first tick on.
         wait_for(lambda: self._check_running() and self.caption().startswith("==="), START_TIMEOUT,
                  "the first tick of vellomar.exe")

@@ -333,6 +333,42 @@ TEST_F(Frame, ButtonsRunTheirCommandsOnlyWhileTheUpdatesAllowThem) {
     EXPECT_EQ(dialog.shown, 2);
 }
 
+TEST_F(Frame, TheCurrentRowFollowsTheRowsAsTheListBoxCaretDoes) {
+    // A list box with rows has its caret on one of them (the first after a load): the frame's
+    // current row is kept in step, so Edit is usable without a click first.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int itemIndex;
+    } steps[] = {
+        {"empty", [] {}, -1},
+        {"loaded",
+         [&] {
+             for (const char* t : {"1", "2", "3"})
+                 list.AddDescr("", t, "u", "", 0, 0, 1);
+             frame.AppendRowsForRecords();
+         },
+         0},
+        {"the user moves to the last row", [&] { frame.ItemIndex = 2; }, 2},
+        {"the monitor deletes the last record", [&] { frame.DeleteRecord(2); }, 1},
+        {"the monitor adds one", [&] { frame.AddRecord("4", "u", 0); }, 1},
+        {"Delete removes every row",
+         [&] {
+             for (int r = 0; r < frame.RowCount(); ++r)
+                 frame.SetSelected(r, true);
+             frame.ListBoxWinKeyDown(kVkDelete);
+         },
+         -1},
+        {"the monitor adds to the empty list", [&] { frame.AddRecord("5", "u", 0); }, 0},
+        {"the monitor deletes the only record", [&] { frame.DeleteRecord(0); }, -1},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(frame.ItemIndex, step.itemIndex) << step.what;
+        EXPECT_EQ(frame.ActEditWinUpdate(), step.itemIndex >= 0) << step.what;
+    }
+}
+
 TEST(ListWindows, HistoriesTakeNoTypingNoEditsNoDropsButDeleteAndInsertWork) {
     test::TempDir dir;
     ProgramPath = dir.File("vellomar.exe");

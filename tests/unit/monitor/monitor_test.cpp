@@ -61,7 +61,7 @@ TEST(Monitor, AFolderThatCannotBeWrittenIsToldOnceAndPopupsAreStillClosed) {
     EXPECT_TRUE(w.errors.empty()) << "no box before the first tick";
     w.Tick();
     ASSERT_EQ(w.errors.size(), 1u);
-    EXPECT_EQ(w.errors[0], UnwritableFolderNotice(ExtractFilePath(w.platform.ProgramPath)));
+    EXPECT_EQ(w.errors[0], UnwritableFolderNotice(AppDirFile("")));
     EXPECT_NE(w.errors[0].find("cannot write in its folder"), std::string::npos);
 
     HWnd popup = w.OpenExplorer("Win a prize", "http://ads/", {0, 0, 800, 600}, false);
@@ -346,6 +346,42 @@ TEST(Monitor, NoBrowsersStillCountsAndEndingSavesWhatChanged) {
     EXPECT_FALSE(std::filesystem::exists(w.dir.File("closeit.pps")));
     EXPECT_FALSE(w.mutex.open);
     EXPECT_FALSE(w.tray.active);
+}
+
+TEST(Monitor, TheEndOfTheSessionSavesWhatChangedAndFreesNothing) {
+    World w;
+    w.Start();
+    w.Tick();
+    w.program->FormAllowIt.FrameWinDescr.AddRecord("allowed", "http://a/", 0);
+    w.program->FormTheyWereClosed.FrameWinDescr.AddRecord("closed", "http://c/", 1);
+    w.program->EndSession();
+
+    struct Case {
+        const char* file;
+        std::string entries;  // "" when the list is not saved
+    } cases[] = {{"allowit.pps", "allowed|http://a/|0;"},
+                 {"closed.pps", "closed|http://c/|1;"},
+                 {"closeit.pps", ""},
+                 {"browsed.pps", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(std::filesystem::exists(w.dir.File(c.file)), !c.entries.empty());
+        if (c.entries.empty())
+            continue;
+        TWinDescrList saved;
+        saved.LoadRecords(c.file);
+        EXPECT_EQ(World::Entries(saved), c.entries);
+    }
+    EXPECT_FALSE(w.tray.active);
+    EXPECT_FALSE(w.mutex.open);
+    EXPECT_TRUE(w.errors.empty());
+
+    // A modal loop or a tick further down the stack goes on with every object still there.
+    ASSERT_NE(w.program->FormAllowIt.FrameWinDescr.List, nullptr);
+    w.program->FormAllowIt.FrameWinDescr.AddRecord("after", "", 0);
+    w.Tick();
+    EXPECT_EQ(World::Entries(w.program->FormAllowIt.List()), "allowed|http://a/|0;after||0;");
+    EXPECT_TRUE(w.errors.empty());
 }
 
 }  // namespace
