@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "support/options.h"
+#include "win32/dpi_scale.h"
 
 namespace vellomar::win32 {
 
@@ -34,6 +35,7 @@ private:
 
     HINSTANCE instance_;
     HWND wnd_ = nullptr;
+    TDpiLayout layout_;
     HWND radio_[3] = {};
     HWND editMonitorTimeout_ = nullptr;
     HWND upDown_ = nullptr;

@@ -4,9 +4,12 @@
 // winmsg OUT CLASS rect [CHILDCLASS]        write "left top right bottom visible" of the client
 //                                           area (of the first child of CHILDCLASS), in screen
 //                                           pixels
+// winmsg OUT CLASS winrect                  write "left top right bottom" of the whole window, in
+//                                           screen pixels
 // winmsg OUT CLASS key VK DOWN             press (DOWN 1) or release (DOWN 0) a key for the whole
 //                                           desktop, as the keyboard would; write 1 to OUT
-// CLASS may be CLASS|TITLE for the window of that class with that caption.
+// CLASS may be CLASS|TITLE for the window of that class with that caption, and either may end
+// in >CHILDCLASS for the first child of that class (send, post and text then go to the child).
 // Numbers are decimal or 0x-hex. Exit code 0 on success, 3 when no such window exists, 2 for
 // bad arguments. OUT is written whole or not at all.
 #include <windows.h>
@@ -38,10 +41,17 @@ int main(int argc, char** argv) {
         return 2;
     const char* out = argv[1];
     std::string target = argv[2];
+    std::string child;
+    if (const size_t arrow = target.find('>'); arrow != std::string::npos) {
+        child = target.substr(arrow + 1);
+        target.resize(arrow);
+    }
     const size_t bar = target.find('|');
     HWND wnd = bar == std::string::npos
                    ? FindWindowA(target.c_str(), nullptr)
                    : FindWindowA(target.substr(0, bar).c_str(), target.substr(bar + 1).c_str());
+    if (wnd && !child.empty())
+        wnd = FindWindowExA(wnd, nullptr, child.c_str(), nullptr);
     if (!wnd)
         return 3;
     std::string verb = argv[3];
@@ -55,6 +65,14 @@ int main(int argc, char** argv) {
                            std::to_string(r.right) + " " + std::to_string(r.bottom) + " " +
                            (IsWindowVisible(wnd) ? "1" : "0");
         return WriteResult(out, text) ? 0 : 1;
+    }
+    if (verb == "winrect" && argc == 4) {
+        RECT r{};
+        GetWindowRect(wnd, &r);
+        return WriteResult(out, std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                                    std::to_string(r.right) + " " + std::to_string(r.bottom))
+                   ? 0
+                   : 1;
     }
     if (verb == "key" && argc == 6) {
         BYTE key = static_cast<BYTE>(Number(argv[4]));
