@@ -83,7 +83,8 @@ int TDpiScale::PointsToFontHeight(int points) const {
 }
 
 TFontHandle TDpiScale::MessageFont() const {
-    NONCLIENTMETRICSA metrics{};
+    // SystemParametersInfoForDpi has no ANSI form: the wide metrics serve both calls.
+    NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     const auto& f = DpiFunctions();
     bool got = f.SystemParametersInfoForDpi &&
@@ -91,14 +92,15 @@ TFontHandle TDpiScale::MessageFont() const {
                                             static_cast<UINT>(dpi_));
     if (!got) {
         // Given at the screen's DPI: brought to this window's.
+        metrics = NONCLIENTMETRICSW{};
         metrics.cbSize = sizeof(metrics);
-        got = SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+        got = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
         if (got)
             metrics.lfMessageFont.lfHeight =
                 MulDiv(metrics.lfMessageFont.lfHeight, dpi_, ScreenDpi());
     }
     if (got) {
-        if (HFONT font = CreateFontIndirectA(&metrics.lfMessageFont))
+        if (HFONT font = CreateFontIndirectW(&metrics.lfMessageFont))
             return TFontHandle(font);
     }
     return MakeFont("MS Shell Dlg 2", PointsToFontHeight(8), false);

@@ -388,7 +388,8 @@ void TWin32ListWindow::CreateControls() {
     };
     for (size_t i = 0; i < std::size(kButtons); ++i)
         buttons_[i] = child(0, kSpeedButtonClass, kButtons[i].Hint, 0, kButtons[i].Id);
-    label_ = child(0, "STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kIdLabel);
+    // The hover text takes a second line where the window is too narrow for the longest one.
+    label_ = child(0, "STATIC", "", SS_LEFT | SS_NOPREFIX, kIdLabel);
     header_ = child(0, WC_HEADERA, "", HDS_HORZ | HDS_FULLDRAG, kIdHeader);
     const struct {
         const char* text;
@@ -435,20 +436,35 @@ void TWin32ListWindow::CreateControls() {
 }
 
 RECT TWin32ListWindow::ButtonRect(size_t index) const {
-    return layout_.Scale().Rect({kButtons[index].Left, kButtonTop,
-                                 kButtons[index].Left + kButtonWidth, kButtonTop + kButtonHeight});
+    // In the middle of the panel, which grows when the hover text needs two lines.
+    const TDpiScale& scale = layout_.Scale();
+    const int top = std::max(scale(kButtonTop), (panelTopHeight_ - scale(kButtonHeight)) / 2);
+    const int left = scale(kButtons[index].Left);
+    return RECT{left, top, left + scale(kButtonWidth), top + scale(kButtonHeight)};
+}
+
+int TWin32ListWindow::LongestLabelWidth() const {
+    // Days 22 to 28 of every month: each weekday and month name in the user's date format.
+    HFONT font = layout_.Font();
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 22; day <= 28; ++day) {
+            const TDateTime when = EncodeDateTime({2026, month, day, 23, 59, 59, 0});
+            const std::string text =
+                Format(frame_.WhenFormat, {9999, 9999, LocaleDateTimeText(when)});
+            widest = std::max(widest, TextWidth(font, text.c_str()));
+        }
+    }
+    return widest;
 }
 
 void TWin32ListWindow::ApplyDpi() {
     const TDpiScale& scale = layout_.Scale();
-    const int line = LineHeight(layout_.Font());
-    panelTopHeight_ = std::max(scale(kPanelTopHeight), line + 2 * scale(kPanelTextMargin));
-    headerHeight_ = std::max(scale(kHeaderHeight), line + scale(kHeaderTextMargin));
-    labelHeight_ = line;
-    Run([&] {
-        frame_.Dpi = scale.Dpi();
-        frame_.RowHeight = std::max(scale(TFrameWinDescr::kRowHeight), line);
-    });
+    lineHeight_ = LineHeight(layout_.Font());
+    longestLabel_ = LongestLabelWidth();
+    headerHeight_ = std::max(scale(kHeaderHeight), lineHeight_ + scale(kHeaderTextMargin));
+    frame_.Dpi = scale.Dpi();
+    frame_.RowHeight = std::max(scale(TFrameWinDescr::kRowHeight), lineHeight_);
     SendMessageA(listBox_, LB_SETITEMHEIGHT, 0, static_cast<LPARAM>(frame_.RowHeight));
     const int32_t widths[] = {frame_.HeaderSection0Width, frame_.HeaderSection1Width};
     for (size_t i = 0; i < std::size(widths); ++i) {
@@ -456,18 +472,6 @@ void TWin32ListWindow::ApplyDpi() {
         item.mask = HDI_WIDTH;
         item.cxy = scale(widths[i]);
         SendMessageA(header_, HDM_SETITEMA, i, reinterpret_cast<LPARAM>(&item));
-    }
-    for (size_t i = 0; i < std::size(kButtons); ++i) {
-        const RECT r = ButtonRect(i);
-        MoveWindow(buttons_[i], r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-        if (tooltip_) {
-            TTTOOLINFOA tool{};
-            tool.cbSize = TTTOOLINFOA_V2_SIZE;
-            tool.hwnd = wnd_;
-            tool.uId = static_cast<UINT_PTR>(kButtons[i].Id);
-            tool.rect = r;
-            SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
-        }
     }
     Layout();
     InvalidateRect(wnd_, nullptr, TRUE);
@@ -481,13 +485,31 @@ void TWin32ListWindow::Layout() {
     GetClientRect(wnd_, &rc);
     const int width = rc.right, height = rc.bottom;
     const int bevel = scale(kBevel), labelLeft = scale(kLabelLeft);
-    // The hover text runs to the panel's right edge, its line in the middle of the panel.
-    MoveWindow(label_, labelLeft, (panelTopHeight_ - labelHeight_) / 2,
-               std::max(0, width - labelLeft - 2 * bevel), labelHeight_, TRUE);
+    const int labelWidth = std::max(0, width - labelLeft - 2 * bevel);
+    // Decided by the window's width, not by the text shown, so the rows never move under the
+    // pointer while it hovers.
+    const int lines = longestLabel_ > labelWidth ? 2 : 1;
+    const int labelHeight = lines * lineHeight_;
+    panelTopHeight_ = std::max(scale(kPanelTopHeight), labelHeight + 2 * scale(kPanelTextMargin));
+    MoveWindow(label_, labelLeft, (panelTopHeight_ - labelHeight) / 2, labelWidth, labelHeight,
+               TRUE);
+    for (size_t i = 0; i < std::size(kButtons); ++i) {
+        const RECT r = ButtonRect(i);
+        MoveWindow(buttons_[i], r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        if (tooltip_) {
+            TTTOOLINFOA tool{};
+            tool.cbSize = TTTOOLINFOA_V2_SIZE;
+            tool.hwnd = wnd_;
+            tool.uId = static_cast<UINT_PTR>(kButtons[i].Id);
+            tool.rect = r;
+            SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
     const int inner = std::max(0, width - 2 * bevel);
     MoveWindow(header_, bevel, panelTopHeight_ + bevel, inner, headerHeight_, TRUE);
     const int listTop = panelTopHeight_ + bevel + headerHeight_;
     MoveWindow(listBox_, bevel, listTop, inner, std::max(0, height - bevel - listTop), TRUE);
+    InvalidateRect(wnd_, nullptr, TRUE);
     Run([&] { UpdateGeometry(); });
 }
 

@@ -46,6 +46,8 @@ private:
     // Sizes, fonts and the frame's row height for the window's DPI, then the layout.
     void ApplyDpi();
     RECT ButtonRect(size_t index) const;
+    // The width of the widest hover text this window may show, in its font.
+    int LongestLabelWidth() const;
     void Layout();
     void PaintPanels();
     void DrawRow(const DRAWITEMSTRUCT& item);
@@ -71,7 +73,8 @@ private:
     TDpiLayout layout_;
     int panelTopHeight_ = 0;
     int headerHeight_ = 0;
-    int labelHeight_ = 0;
+    int lineHeight_ = 0;
+    int longestLabel_ = 0;
     HWND buttons_[3] = {};
     HWND label_ = nullptr;
     HWND header_ = nullptr;

@@ -59,16 +59,15 @@ void TWin32OptionsDialog::Create() {
 
     // The memo is read-only and borderless: a static shows it the same.
     layout_.Child("STATIC", "If browser window was closed \r\nquickly add one to Close It List. ",
-                  SS_LEFT | WS_GROUP, Place(12, 98, 180, 34), -1);
-    layout_.Child("STATIC", "Check window for", SS_LEFT, Place(12, 142, 96, 16), -1);
-    editMonitorTimeout_ =
-        layout_.Child("EDIT", "", ES_READONLY | ES_LEFT | WS_GROUP | WS_TABSTOP,
-                      Place(110, 139, 42, 21), kIdEditMonitorTimeout, WS_EX_CLIENTEDGE);
+                  SS_LEFT | WS_GROUP, Place(8, 98, 186, 34), -1);
+    labelCheck_ = layout_.Child("STATIC", "Check window for", SS_LEFT, Place(0, 0, 0, 0), -1);
+    editMonitorTimeout_ = layout_.Child("EDIT", "", ES_READONLY | ES_LEFT | WS_GROUP | WS_TABSTOP,
+                                        Place(0, 0, 0, 0), kIdEditMonitorTimeout, WS_EX_CLIENTEDGE);
     // No UDS_SETBUDDYINT: the form decides the number, the arrows only report clicks.
     upDown_ = layout_.Child(UPDOWN_CLASSA, "", UDS_ALIGNRIGHT | UDS_ARROWKEYS, Place(0, 0, 0, 0),
                             kIdUpDown1);
-    SendMessageA(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
-    layout_.Child("STATIC", "sec.", SS_LEFT, Place(156, 142, 34, 16), -1);
+    labelSec_ = layout_.Child("STATIC", "sec.", SS_LEFT, Place(0, 0, 0, 0), -1);
+    ArrangeSeconds();
 
     checkBoxAutoStart_ =
         layout_.Child("BUTTON", "Auto Start", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
@@ -77,6 +76,18 @@ void TWin32OptionsDialog::Create() {
                               Place(16, 204, 75, 25), IDOK);
     cancelButton_ = layout_.Child("BUTTON", "Cancel", BS_OWNERDRAW | WS_TABSTOP,
                                   Place(109, 204, 75, 25), IDCANCEL);
+}
+
+void TWin32OptionsDialog::ArrangeSeconds() {
+    // One line: the label as wide as its text in this font, then the field, then "sec.".
+    const TDpiScale& scale = layout_.Scale();
+    const int label = scale.Unscale(TextWidth(layout_.Font(), "Check window for")) + 2;
+    const int left = 10, edit = left + label + 4, sec = edit + 40 + 4;
+    layout_.Place(labelCheck_, Place(left, 142, label, 16));
+    layout_.Place(editMonitorTimeout_, Place(edit, 139, 40, 21));
+    layout_.Place(labelSec_, Place(sec, 142, 190 - sec, 16));
+    // The arrows sit at the right end of the seconds field, at its new size.
+    SendMessageA(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
 }
 
 void TWin32OptionsDialog::Mirror() {
@@ -203,8 +214,7 @@ LRESULT TWin32OptionsDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM l
             return 0;
         case WM_DPICHANGED:
             layout_.DpiChanged(wParam, lParam);
-            // The arrows sit at the right end of the seconds field, at its new size.
-            SendMessageA(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
+            ArrangeSeconds();
             return 0;
         case WM_CLOSE:
             Run([&] { form.SpdBtnCancelClick(); });

@@ -29,6 +29,7 @@ private:
                                        LPARAM lParam) noexcept;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Create();
+    void ArrangeSeconds();
     // Shows what the form holds.
     void Mirror();
     void Run(const std::function<void()>& event);
@@ -37,6 +38,8 @@ private:
     HWND wnd_ = nullptr;
     TDpiLayout layout_;
     HWND radio_[3] = {};
+    HWND labelCheck_ = nullptr;
+    HWND labelSec_ = nullptr;
     HWND editMonitorTimeout_ = nullptr;
     HWND upDown_ = nullptr;
     HWND checkBoxAutoStart_ = nullptr;

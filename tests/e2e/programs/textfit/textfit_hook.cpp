@@ -1,7 +1,8 @@
 // The measuring half of textfit: runs in the program's own thread, where its fonts are valid.
 // For the window it is asked about, one line per visible child control:
 //   VERDICT<TAB>class<TAB>id<TAB>text<TAB>need WxH<TAB>have WxH
-// VERDICT is OK, CUT (the text needs more than the control has), OUTSIDE (the control reaches
+// VERDICT is OK, CUT (the text needs more than the control has; texts of controls that wrap
+// at words are measured wrapped at the control's width), OUTSIDE (the control reaches
 // past the window's client area) or OVERLAP (it covers a sibling; the text names both ids).
 // Header sections are lines of their own, class "SysHeader32:N". The first line is "DPI n".
 #include <windows.h>
@@ -85,7 +86,17 @@ void MeasureControl(std::FILE* f, const TControl& c, int dpi) {
     };
 
     if (cls == "static" && !text.empty()) {
-        report(c.Class, text, Measure(dc, text, tm), have);
+        const LONG type = style & SS_TYPEMASK;
+        if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT) {
+            // These wrap at words: the text must fit in as many lines as the control is high.
+            RECT wrapped{0, 0, have.cx, 0};
+            DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
+                      DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS |
+                          ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+            report(c.Class, text, SIZE{wrapped.right, wrapped.bottom}, have);
+        } else {
+            report(c.Class, text, Measure(dc, text, tm), have);
+        }
     } else if (cls == "button" && !text.empty()) {
         SIZE need = Measure(dc, text, tm);
         switch (style & BS_TYPEMASK) {
