@@ -324,7 +324,16 @@ TWin32ListWindow::TWin32ListWindow(HINSTANCE instance, TFormCloseIt& form,
         throw std::runtime_error(Format("Cannot create the window \"%s\"", {form_.Caption}));
     try {
         layout_.Attach(wnd_);
-        const RECT place = layout_.Scale().Rect({kLeft, kTop, kLeft + kWidth, kTop + kHeight});
+        RECT place = layout_.Scale().Rect({kLeft, kTop, kLeft + kWidth, kTop + kHeight});
+        // At a large scale the place may reach past a small screen: the window moves in.
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        if (GetMonitorInfoA(MonitorFromRect(&place, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+            const RECT& area = monitor.rcWork;
+            OffsetRect(&place,
+                       std::max(std::min(0L, area.right - place.right), area.left - place.left),
+                       std::max(std::min(0L, area.bottom - place.bottom), area.top - place.top));
+        }
         SetWindowPos(wnd_, nullptr, place.left, place.top, place.right - place.left,
                      place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
         CreateControls();
