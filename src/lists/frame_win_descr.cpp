@@ -163,7 +163,8 @@ bool TFrameWinDescr::ListBoxWinKeyDown(int virtualKey) {
 int TFrameWinDescr::RowAt(TPoint p, bool belowIsPastEnd) const {
     if (p.X < 0 || p.Y < 0 || p.X >= ClientWidth || p.Y >= ClientHeight)
         return -1;
-    int64_t row = int64_t{TopIndex} + p.Y / kRowHeight;
+    const int32_t height = RowHeight > 0 ? RowHeight : kRowHeight;
+    int64_t row = int64_t{TopIndex} + p.Y / height;
     if (row >= RowCount())
         return belowIsPastEnd ? RowCount() : RowCount() - 1;
     return static_cast<int>(row);
@@ -202,15 +203,17 @@ void TFrameWinDescr::ListBoxWinDragDrop(TFrameWinDescr& source, TPoint p) {
 }
 
 TRowLayout TFrameWinDescr::ListBoxWinDrawItem(TRect r) const {
-    const int32_t w = HeaderSection0Width;
+    // The header shows the 96-DPI widths at the view's DPI; the small offsets scale with them.
+    const int32_t w = ScaleToDpi(HeaderSection0Width, Dpi);
+    const int32_t edge = ScaleToDpi(3, Dpi), indent = ScaleToDpi(5, Dpi);
     TRowLayout layout;
-    const int32_t e1 = r.Left - 3;
-    layout.TitleClip = {e1, r.Top, e1 + w - 3, r.Bottom};
-    layout.TitleX = e1 + 5;
+    const int32_t e1 = r.Left - edge;
+    layout.TitleClip = {e1, r.Top, e1 + w - edge, r.Bottom};
+    layout.TitleX = e1 + indent;
     layout.TitleLineX = e1;
-    const int32_t e2 = r.Left + w - 3;
+    const int32_t e2 = r.Left + w - edge;
     layout.URLClip = {e2, r.Top, r.Right, r.Bottom};
-    layout.URLX = e2 + 5;
+    layout.URLX = e2 + indent;
     layout.URLLineX = e2;
     return layout;
 }

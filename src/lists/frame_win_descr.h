@@ -10,6 +10,7 @@
 
 #include "lists/win_descr.h"
 #include "support/date_time.h"
+#include "support/dpi.h"
 #include "support/geometry.h"
 #include "support/options.h"
 
@@ -60,8 +61,12 @@ public:
     int32_t SpdBtnDelWinTag = 0;
     int32_t ListBoxWinTag = 0;
 
-    // The list box's state, as the Windows view shows it.
-    static constexpr int32_t kRowHeight = 13;
+    // The list box's state, as the Windows view shows it. Lengths are the view's pixels at its
+    // DPI, except the header's section widths, which keep their 96-DPI meaning.
+    static constexpr int32_t kRowHeight = 13;  // at 96 DPI
+    int Dpi = kDefaultDpi;
+    // The rows' height at Dpi: kRowHeight scaled, or more when the font needs it.
+    int32_t RowHeight = kRowHeight;
     int RowCount() const { return static_cast<int>(selected_.size()); }
     bool Selected(int row) const { return selected_.at(static_cast<size_t>(row)); }
     void SetSelected(int row, bool selected);
@@ -72,7 +77,8 @@ public:
     int TopIndex = 0;
     int32_t ClientWidth = 0;
     int32_t ClientHeight = 0;
-    // Widths of the header's sections, "Title" and "URL"; neither gets narrower than the minimum.
+    // Widths of the header's sections, "Title" and "URL", at 96 DPI; neither gets narrower than
+    // the minimum.
     static constexpr int32_t kHeaderMinWidth = 50;
     int32_t HeaderSection0Width = 180;
     int32_t HeaderSection1Width = 2000;
@@ -110,8 +116,8 @@ public:
     bool ListBoxWinDragOver(const TFrameWinDescr& source) const;
     void ListBoxWinDragDrop(TFrameWinDescr& source, TPoint p);
     TRowLayout ListBoxWinDrawItem(TRect rowRect) const;
-    // The user dragged the edge of header section 0 or 1 to width: the section takes it, never
-    // less than the minimum, and the rows follow. Returns the width taken.
+    // The user dragged the edge of header section 0 or 1 to width (at 96 DPI): the section
+    // takes it, never less than the minimum, and the rows follow. Returns the width taken.
     int32_t HeaderControl1SectionResize(int section, int32_t width);
 
     void MoveSelected(int target);

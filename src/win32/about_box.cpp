@@ -20,16 +20,6 @@ constexpr int kIdLabelURL = 2904;
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-int TextWidth(HWND wnd, HFONT font, const std::string& text) {
-    HDC dc = GetDC(wnd);
-    HGDIOBJ old = SelectObject(dc, font);
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(wnd, dc);
-    return size.cx;
-}
-
 }  // namespace
 
 TWin32AboutBox::TWin32AboutBox(HINSTANCE instance, TShell& shell)
@@ -44,37 +34,54 @@ void TWin32AboutBox::Create(HWND owner) {
                                WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, kClientWidth, kClientHeight,
                                owner, this);
 
-    const int titleHeight = form.Label1Font.Unit == TFontUnit::fuPoints
-                                ? PointsToFontHeight(form.Label1Font.Value)
-                                : -form.Label1Font.Value;
-    titleFont_ = MakeFont("Times New Roman", titleHeight, true);
-    memoFont_ = MakeFont("Arial", -13, true, true);
-    panelFont_ = MakeFont("Arial", -11, false);
-    linkFont_ = MakeFont("Arial", -11, true, false, true);
+    layout_.Attach(wnd_);
 
-    label1_ = CreateChild(wnd_, "STATIC", form.Label1Caption.c_str(),
-                          SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, 0, 8, kClientWidth, 46,
-                          kIdLabel1, 0, titleFont_.get());
+    // The fonts' sizes are 96-DPI pixels, or points, as the form gives them.
+    const TFontSize title = form.Label1Font;
+    titleFont_ = layout_.AddFont([title](const TDpiScale& s) {
+        return MakeFont(
+            "Times New Roman",
+            title.Unit == TFontUnit::fuPoints ? s.PointsToFontHeight(title.Value) : -s(title.Value),
+            true);
+    });
+    memoFont_ =
+        layout_.AddFont([](const TDpiScale& s) { return MakeFont("Arial", -s(13), true, true); });
+    panelFont_ =
+        layout_.AddFont([](const TDpiScale& s) { return MakeFont("Arial", -s(11), false); });
+    linkFont_ = layout_.AddFont(
+        [](const TDpiScale& s) { return MakeFont("Arial", -s(11), true, false, true); });
+
+    label1_ = layout_.Child("STATIC", form.Label1Caption.c_str(),
+                            SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, Place(0, 8, kClientWidth, 46),
+                            kIdLabel1, 0, titleFont_);
     std::string memo;
     for (const auto& line : form.Memo1Lines) {
         if (!memo.empty())
             memo += "\r\n";
         memo += line;
     }
-    memo1_ = CreateChild(wnd_, "STATIC", memo.c_str(), SS_CENTER | SS_NOTIFY | SS_NOPREFIX, 8, 64,
-                         kClientWidth - 16, 66, kIdMemo1, 0, memoFont_.get());
-    CreateChild(wnd_, "BUTTON", "OK", BS_OWNERDRAW | WS_TABSTOP, (kClientWidth - 75) / 2, 148, 75,
-                25, IDOK);
+    memo1_ = layout_.Child("STATIC", memo.c_str(), SS_CENTER | SS_NOTIFY | SS_NOPREFIX,
+                           Place(8, 64, kClientWidth - 16, 66), kIdMemo1, 0, memoFont_);
+    layout_.Child("BUTTON", "OK", BS_OWNERDRAW | WS_TABSTOP,
+                  Place((kClientWidth - 75) / 2, 148, 75, 25), IDOK);
 
     // The bottom panel: the notice at the left, the site's address at the right.
+    labelURL_ =
+        layout_.Child("STATIC", form.LabelURLCaption.c_str(), SS_RIGHT | SS_NOTIFY | SS_NOPREFIX,
+                      Place(0, 0, 0, 0), kIdLabelURL, 0, linkFont_);
+    label2_ = layout_.Child("STATIC", form.Label2Caption.c_str(), SS_LEFT | SS_NOPREFIX,
+                            Place(0, 0, 0, 0), kIdLabel2, 0, panelFont_);
+    ArrangePanel();
+}
+
+void TWin32AboutBox::ArrangePanel() {
     const int panelTop = kClientHeight - kPanelHeight;
-    const int urlWidth = TextWidth(wnd_, linkFont_.get(), form.LabelURLCaption) + 2;
+    const std::string url = WindowTextOf(labelURL_);
+    const int urlWidth =
+        layout_.Scale().Unscale(TextWidth(layout_.Font(linkFont_), url.c_str())) + 2;
     const int urlLeft = kClientWidth - 6 - urlWidth;
-    labelURL_ = CreateChild(wnd_, "STATIC", form.LabelURLCaption.c_str(),
-                            SS_RIGHT | SS_NOTIFY | SS_NOPREFIX, urlLeft, panelTop + 3, urlWidth, 14,
-                            kIdLabelURL, 0, linkFont_.get());
-    label2_ = CreateChild(wnd_, "STATIC", form.Label2Caption.c_str(), SS_LEFT | SS_NOPREFIX, 6,
-                          panelTop + 3, urlLeft - 12, 14, kIdLabel2, 0, panelFont_.get());
+    layout_.Place(labelURL_, Place(urlLeft, panelTop + 3, urlWidth, 14));
+    layout_.Place(label2_, Place(6, panelTop + 3, urlLeft - 12, 14));
 }
 
 void TWin32AboutBox::Run(const std::function<void()>& event) {
@@ -104,11 +111,8 @@ void TWin32AboutBox::ShowModal(TFormAbout& form,
     }
     DestroyWindow(wnd_);
     DestroyWindow(owner);
+    layout_.Detach();
     wnd_ = nullptr;
-    titleFont_.reset();
-    memoFont_.reset();
-    panelFont_.reset();
-    linkFont_.reset();
     form_ = nullptr;
     runEvent_ = nullptr;
 }
@@ -165,13 +169,18 @@ LRESULT TWin32AboutBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(wnd_, &ps);
-            RECT panel{0, kClientHeight - kPanelHeight, kClientWidth, kClientHeight};
+            RECT panel = layout_.Scale().Rect(
+                {0, kClientHeight - kPanelHeight, kClientWidth, kClientHeight});
             DrawEdge(dc, &panel, BDR_SUNKENINNER, BF_RECT);
             EndPaint(wnd_, &ps);
             return 0;
         }
         case WM_CLOSE:
             closed_ = true;
+            return 0;
+        case WM_DPICHANGED:
+            layout_.DpiChanged(wParam, lParam);
+            ArrangePanel();
             return 0;
         default:
             break;

@@ -27,6 +27,8 @@ private:
                                        LPARAM lParam) noexcept;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Create(HWND owner);
+    // The panel's two labels: the address as wide as its text, the notice in the rest.
+    void ArrangePanel();
     void Run(const std::function<void()>& event);
 
     HINSTANCE instance_;
@@ -36,10 +38,11 @@ private:
     HWND memo1_ = nullptr;
     HWND label2_ = nullptr;
     HWND labelURL_ = nullptr;
-    TFontHandle titleFont_;
-    TFontHandle memoFont_;
-    TFontHandle panelFont_;
-    TFontHandle linkFont_;
+    TDpiLayout layout_;
+    int titleFont_ = 0;
+    int memoFont_ = 0;
+    int panelFont_ = 0;
+    int linkFont_ = 0;
     bool closed_ = false;
     TFormAbout* form_ = nullptr;
     const std::function<void(const std::function<void()>&)>* runEvent_ = nullptr;

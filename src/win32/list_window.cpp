@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/text_format.h"
+#include "win32/dpi_scale.h"
 #include "win32/modal_window.h"
 
 namespace vellomar::win32 {
@@ -18,7 +19,8 @@ namespace {
 const char kWindowClass[] = "VellomarListWindow";
 const char kSpeedButtonClass[] = "VellomarSpeedButton";
 
-// The window's place and size when first shown.
+// The window's place and size when first shown. These and the sizes below are 96-DPI pixels,
+// shown at the window's DPI.
 constexpr int kLeft = 246, kTop = 126, kWidth = 451, kHeight = 276;
 // The panel along the top with the buttons and the hover label; the other panel holds the
 // header and the list box. Both have a one-pixel lowered bevel.
@@ -26,8 +28,10 @@ constexpr int kPanelTopHeight = 24;
 constexpr int kBevel = 1;
 constexpr int kHeaderHeight = 20;
 constexpr int kButtonWidth = 28, kButtonHeight = 22, kButtonTop = 1;
-constexpr int kLabelLeft = 100, kLabelTop = 6, kLabelHeight = 13;
+constexpr int kLabelLeft = 100;
 constexpr int kGlyphSize = 12;
+// Room around a line of text in the header and the top panel, so that a larger font fits.
+constexpr int kHeaderTextMargin = 6, kPanelTextMargin = 4;
 
 // Control identifiers of one list window.
 enum : int { kIdAdd = 3101, kIdEdit, kIdDelete, kIdLabel, kIdHeader, kIdListBox };
@@ -181,15 +185,26 @@ void PaintSpeedButton(HWND wnd) {
     const bool down = enabled && (state & kButtonDown) != 0;
     if (enabled && (state & (kButtonHot | kButtonDown)) != 0)
         DrawEdge(dc, &r, down ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
-    const int x = (r.right - kGlyphSize) / 2 + (down ? 1 : 0);
-    const int y = (r.bottom - kGlyphSize) / 2 + (down ? 1 : 0);
+    // The glyphs are drawn in 96-DPI pixels and scaled to the button's DPI.
+    const TDpiScale scale = TDpiScale::Of(wnd);
+    const int x = (r.right - scale(kGlyphSize)) / 2 + (down ? scale(1) : 0);
+    const int y = (r.bottom - scale(kGlyphSize)) / 2 + (down ? scale(1) : 0);
     const int id = GetDlgCtrlID(wnd);
+    const int saved = SaveDC(dc);
+    SetGraphicsMode(dc, GM_ADVANCED);
+    const FLOAT factor = static_cast<FLOAT>(scale.Dpi()) / static_cast<FLOAT>(kDefaultDpi);
+    auto glyph = [&](int left, int top, COLORREF mono) {
+        const XFORM place{factor, 0, 0, factor, static_cast<FLOAT>(left), static_cast<FLOAT>(top)};
+        SetWorldTransform(dc, &place);
+        DrawGlyph(dc, id, 0, 0, mono);
+    };
     if (enabled) {
-        DrawGlyph(dc, id, x, y, CLR_INVALID);
+        glyph(x, y, CLR_INVALID);
     } else {
-        DrawGlyph(dc, id, x + 1, y + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-        DrawGlyph(dc, id, x, y, GetSysColor(COLOR_BTNSHADOW));
+        glyph(x + scale(1), y + scale(1), GetSysColor(COLOR_BTNHIGHLIGHT));
+        glyph(x, y, GetSysColor(COLOR_BTNSHADOW));
     }
+    RestoreDC(dc, saved);
     EndPaint(wnd, &ps);
 }
 
@@ -309,6 +324,19 @@ TWin32ListWindow::TWin32ListWindow(HINSTANCE instance, TFormCloseIt& form,
     if (!wnd_)
         throw std::runtime_error(Format("Cannot create the window \"%s\"", {form_.Caption}));
     try {
+        layout_.Attach(wnd_);
+        RECT place = layout_.Scale().Rect({kLeft, kTop, kLeft + kWidth, kTop + kHeight});
+        // At a large scale the place may reach past a small screen: the window moves in.
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        if (GetMonitorInfoA(MonitorFromRect(&place, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+            const RECT& area = monitor.rcWork;
+            OffsetRect(&place,
+                       std::max(std::min(0L, area.right - place.right), area.left - place.left),
+                       std::max(std::min(0L, area.bottom - place.bottom), area.top - place.top));
+        }
+        SetWindowPos(wnd_, nullptr, place.left, place.top, place.right - place.left,
+                     place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
         CreateControls();
     } catch (...) {
         DestroyWindow(wnd_);
@@ -318,7 +346,7 @@ TWin32ListWindow::TWin32ListWindow(HINSTANCE instance, TFormCloseIt& form,
     LiveWindows().push_back(this);
     frame_.OnRepaint = [this] { ShowFrame(); };
     frame_.DateTimeText = LocaleDateTimeText;
-    Layout();
+    ApplyDpi();
     ShowFrame();
 }
 
@@ -362,7 +390,6 @@ TWin32ListWindow* TWin32ListWindow::ListWindowOfListBox(HWND wnd) {
 }
 
 void TWin32ListWindow::CreateControls() {
-    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     auto child = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, int id) {
         HWND wnd =
             CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, wnd_,
@@ -370,14 +397,13 @@ void TWin32ListWindow::CreateControls() {
         if (!wnd)
             throw std::runtime_error(
                 Format("Cannot create the controls of the window \"%s\"", {form_.Caption}));
-        SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        layout_.Adopt(wnd);
         return wnd;
     };
-    for (size_t i = 0; i < std::size(kButtons); ++i) {
+    for (size_t i = 0; i < std::size(kButtons); ++i)
         buttons_[i] = child(0, kSpeedButtonClass, kButtons[i].Hint, 0, kButtons[i].Id);
-        MoveWindow(buttons_[i], kButtons[i].Left, kButtonTop, kButtonWidth, kButtonHeight, FALSE);
-    }
-    label_ = child(0, "STATIC", "", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kIdLabel);
+    // The hover text takes a second line where the window is too narrow for the longest one.
+    label_ = child(0, "STATIC", "", SS_LEFT | SS_NOPREFIX, kIdLabel);
     header_ = child(0, WC_HEADERA, "", HDS_HORZ | HDS_FULLDRAG, kIdHeader);
     const struct {
         const char* text;
@@ -386,7 +412,7 @@ void TWin32ListWindow::CreateControls() {
     for (size_t i = 0; i < std::size(sections); ++i) {
         HDITEMA item{};
         item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
-        item.cxy = sections[i].width;
+        item.cxy = layout_(sections[i].width);
         item.pszText = const_cast<char*>(sections[i].text);
         item.fmt = HDF_LEFT | HDF_STRING;
         SendMessageA(header_, HDM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
@@ -396,7 +422,6 @@ void TWin32ListWindow::CreateControls() {
                      WS_VSCROLL | WS_TABSTOP | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_EXTENDEDSEL |
                          LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
                      kIdListBox);
-    SendMessageA(listBox_, LB_SETITEMHEIGHT, 0, TFrameWinDescr::kRowHeight);
     if (!SetWindowSubclass(listBox_, ListBoxProc, 1, reinterpret_cast<DWORD_PTR>(this)))
         throw std::runtime_error(
             Format("Cannot create the controls of the window \"%s\"", {form_.Caption}));
@@ -419,24 +444,86 @@ void TWin32ListWindow::CreateControls() {
         // A disabled button gets no mouse messages; the window under it does.
         tool.uFlags = TTF_SUBCLASS;
         tool.uId = static_cast<UINT_PTR>(kButtons[i].Id);
-        tool.rect = {kButtons[i].Left, kButtonTop, kButtons[i].Left + kButtonWidth,
-                     kButtonTop + kButtonHeight};
+        tool.rect = ButtonRect(i);
         SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     }
+}
+
+RECT TWin32ListWindow::ButtonRect(size_t index) const {
+    // In the middle of the panel, which grows when the hover text needs two lines.
+    const TDpiScale& scale = layout_.Scale();
+    const int top = std::max(scale(kButtonTop), (panelTopHeight_ - scale(kButtonHeight)) / 2);
+    const int left = scale(kButtons[index].Left);
+    return RECT{left, top, left + scale(kButtonWidth), top + scale(kButtonHeight)};
+}
+
+int TWin32ListWindow::LongestLabelWidth() const {
+    // Days 22 to 28 of every month: each weekday and month name in the user's date format.
+    HFONT font = layout_.Font();
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 22; day <= 28; ++day) {
+            const TDateTime when = EncodeDateTime({2026, month, day, 23, 59, 59, 0});
+            const std::string text =
+                Format(frame_.WhenFormat, {9999, 9999, LocaleDateTimeText(when)});
+            widest = std::max(widest, TextWidth(font, text.c_str()));
+        }
+    }
+    return widest;
+}
+
+void TWin32ListWindow::ApplyDpi() {
+    const TDpiScale& scale = layout_.Scale();
+    lineHeight_ = LineHeight(layout_.Font());
+    longestLabel_ = LongestLabelWidth();
+    headerHeight_ = std::max(scale(kHeaderHeight), lineHeight_ + scale(kHeaderTextMargin));
+    frame_.Dpi = scale.Dpi();
+    frame_.RowHeight = std::max(scale(TFrameWinDescr::kRowHeight), lineHeight_);
+    SendMessageA(listBox_, LB_SETITEMHEIGHT, 0, static_cast<LPARAM>(frame_.RowHeight));
+    const int32_t widths[] = {frame_.HeaderSection0Width, frame_.HeaderSection1Width};
+    for (size_t i = 0; i < std::size(widths); ++i) {
+        HDITEMA item{};
+        item.mask = HDI_WIDTH;
+        item.cxy = scale(widths[i]);
+        SendMessageA(header_, HDM_SETITEMA, i, reinterpret_cast<LPARAM>(&item));
+    }
+    Layout();
+    InvalidateRect(wnd_, nullptr, TRUE);
 }
 
 void TWin32ListWindow::Layout() {
     if (!listBox_)
         return;
+    const TDpiScale& scale = layout_.Scale();
     RECT rc;
     GetClientRect(wnd_, &rc);
     const int width = rc.right, height = rc.bottom;
-    MoveWindow(label_, kLabelLeft, kLabelTop, std::max(0, width - kLabelLeft - 2 * kBevel),
-               kLabelHeight, TRUE);
-    const int inner = std::max(0, width - 2 * kBevel);
-    MoveWindow(header_, kBevel, kPanelTopHeight + kBevel, inner, kHeaderHeight, TRUE);
-    const int listTop = kPanelTopHeight + kBevel + kHeaderHeight;
-    MoveWindow(listBox_, kBevel, listTop, inner, std::max(0, height - kBevel - listTop), TRUE);
+    const int bevel = scale(kBevel), labelLeft = scale(kLabelLeft);
+    const int labelWidth = std::max(0, width - labelLeft - 2 * bevel);
+    // Decided by the window's width, not by the text shown, so the rows never move under the
+    // pointer while it hovers.
+    const int lines = longestLabel_ > labelWidth ? 2 : 1;
+    const int labelHeight = lines * lineHeight_;
+    panelTopHeight_ = std::max(scale(kPanelTopHeight), labelHeight + 2 * scale(kPanelTextMargin));
+    MoveWindow(label_, labelLeft, (panelTopHeight_ - labelHeight) / 2, labelWidth, labelHeight,
+               TRUE);
+    for (size_t i = 0; i < std::size(kButtons); ++i) {
+        const RECT r = ButtonRect(i);
+        MoveWindow(buttons_[i], r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        if (tooltip_) {
+            TTTOOLINFOA tool{};
+            tool.cbSize = TTTOOLINFOA_V2_SIZE;
+            tool.hwnd = wnd_;
+            tool.uId = static_cast<UINT_PTR>(kButtons[i].Id);
+            tool.rect = r;
+            SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+    const int inner = std::max(0, width - 2 * bevel);
+    MoveWindow(header_, bevel, panelTopHeight_ + bevel, inner, headerHeight_, TRUE);
+    const int listTop = panelTopHeight_ + bevel + headerHeight_;
+    MoveWindow(listBox_, bevel, listTop, inner, std::max(0, height - bevel - listTop), TRUE);
+    InvalidateRect(wnd_, nullptr, TRUE);
     Run([&] { UpdateGeometry(); });
 }
 
@@ -445,9 +532,9 @@ void TWin32ListWindow::PaintPanels() {
     HDC dc = BeginPaint(wnd_, &ps);
     RECT rc;
     GetClientRect(wnd_, &rc);
-    RECT top{0, 0, rc.right, kPanelTopHeight};
+    RECT top{0, 0, rc.right, panelTopHeight_};
     DrawEdge(dc, &top, BDR_SUNKENOUTER, BF_RECT);
-    RECT client{0, kPanelTopHeight, rc.right, rc.bottom};
+    RECT client{0, panelTopHeight_, rc.right, rc.bottom};
     DrawEdge(dc, &client, BDR_SUNKENOUTER, BF_RECT);
     EndPaint(wnd_, &ps);
 }
@@ -486,13 +573,16 @@ void TWin32ListWindow::DrawRow(const DRAWITEMSTRUCT& item) {
 }
 
 void TWin32ListWindow::HeaderSectionResized(int section, int width, bool applied) {
-    int32_t taken = width;
-    Run([&] { taken = frame_.HeaderControl1SectionResize(section, width); });
-    if (taken == width || !applied)
+    // The frame keeps the width at 96 DPI; the header shows it at the window's.
+    const TDpiScale& scale = layout_.Scale();
+    const int32_t asked = scale.Unscale(width);
+    int32_t taken = asked;
+    Run([&] { taken = frame_.HeaderControl1SectionResize(section, asked); });
+    if (taken == asked || !applied)
         return;  // while tracking, the header's own change notice follows
     HDITEMA item{};
     item.mask = HDI_WIDTH;
-    item.cxy = taken;
+    item.cxy = scale(taken);
     SendMessageA(header_, HDM_SETITEMA, static_cast<WPARAM>(section),
                  reinterpret_cast<LPARAM>(&item));
 }
@@ -641,6 +731,10 @@ LRESULT TWin32ListWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_SIZE:
             Layout();
             return 0;
+        case WM_DPICHANGED:
+            layout_.DpiChanged(wParam, lParam);
+            ApplyDpi();
+            return 0;
         case WM_PAINT:
             PaintPanels();
             return 0;
@@ -656,7 +750,7 @@ LRESULT TWin32ListWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
             if (measure->CtlType != ODT_LISTBOX)
                 break;
-            measure->itemHeight = TFrameWinDescr::kRowHeight;
+            measure->itemHeight = static_cast<UINT>(frame_.RowHeight);
             return TRUE;
         }
         case WM_DRAWITEM: {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lists/list_windows.h"
+#include "win32/dpi_scale.h"
 
 namespace vellomar::win32 {
 
@@ -42,6 +43,11 @@ private:
     void Run(const std::function<void()>& event);
 
     void CreateControls();
+    // Sizes, fonts and the frame's row height for the window's DPI, then the layout.
+    void ApplyDpi();
+    RECT ButtonRect(size_t index) const;
+    // The width of the widest hover text this window may show, in its font.
+    int LongestLabelWidth() const;
     void Layout();
     void PaintPanels();
     void DrawRow(const DRAWITEMSTRUCT& item);
@@ -64,6 +70,11 @@ private:
     std::function<void(const std::function<void()>&)> runEvent_;
 
     HWND wnd_ = nullptr;
+    TDpiLayout layout_;
+    int panelTopHeight_ = 0;
+    int headerHeight_ = 0;
+    int lineHeight_ = 0;
+    int longestLabel_ = 0;
     HWND buttons_[3] = {};
     HWND label_ = nullptr;
     HWND header_ = nullptr;

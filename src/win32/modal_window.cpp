@@ -47,26 +47,6 @@ void TModalDisabler::DisableWhileModal(HWND wnd) {
         OpenModals().back()->Disable(wnd);
 }
 
-TFontHandle MakeFont(const char* face, int height, bool bold, bool italic, bool underline) {
-    LOGFONTA lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = italic;
-    lf.lfUnderline = underline;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfQuality = DEFAULT_QUALITY;
-    lstrcpynA(lf.lfFaceName, face, LF_FACESIZE);
-    return TFontHandle(CreateFontIndirectA(&lf));
-}
-
-int PointsToFontHeight(int points) {
-    HDC dc = GetDC(nullptr);
-    int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc)
-        ReleaseDC(nullptr, dc);
-    return -MulDiv(points, dpi, 72);
-}
-
 void RegisterDialogClass(HINSTANCE instance, const char* className, WNDPROC windowProc) {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(wc);
@@ -81,22 +61,21 @@ void RegisterDialogClass(HINSTANCE instance, const char* className, WNDPROC wind
 HWND CreateCentredWindow(HINSTANCE instance, const char* className, const char* caption,
                          DWORD style, DWORD exStyle, int width, int height, HWND owner,
                          void* self) {
-    RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, style, FALSE, exStyle);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-    return CreateWindowExA(exStyle, className, caption, style, x, y, w, h, owner, nullptr, instance,
-                           self);
-}
-
-HWND CreateChild(HWND parent, const char* className, const char* text, DWORD style, int x, int y,
-                 int width, int height, int id, DWORD exStyle, HFONT font) {
-    HWND wnd = CreateWindowExA(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width,
-                               height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                               nullptr, nullptr);
-    if (!font)
-        font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    HWND wnd = CreateWindowExA(exStyle, className, caption, style & ~WS_VISIBLE, 0, 0, 0, 0, owner,
+                               nullptr, instance, self);
+    if (!wnd)
+        return nullptr;
+    // The window's DPI is known once it exists: on a screen of its own scale.
+    const TDpiScale scale = TDpiScale::Of(wnd);
+    const SIZE size = scale.WindowSize({scale(width), scale(height)}, style, exStyle);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (GetMonitorInfoA(MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        area = monitor.rcWork;
+    const int x = area.left + (area.right - area.left - size.cx) / 2;
+    const int y = area.top + (area.bottom - area.top - size.cy) / 2;
+    SetWindowPos(wnd, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     return wnd;
 }
 

@@ -1,40 +1,23 @@
 #pragma once
 // What the program's small modal windows share: a centred top-level window of a given client
-// size, child controls in the dialog font, the modal message loop, and flat buttons.
+// size, child controls, the modal message loop, and flat buttons.
 #include <windows.h>
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
+#include "win32/dpi_scale.h"
+
 namespace vellomar::win32 {
-
-// An owned GDI font, deleted when it goes.
-struct TFontDeleter {
-    void operator()(HFONT font) const noexcept { DeleteObject(font); }
-};
-using TFontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, TFontDeleter>;
-
-// A font of `height` as LOGFONT takes it: negative for a character height in pixels.
-TFontHandle MakeFont(const char* face, int height, bool bold, bool italic = false,
-                     bool underline = false);
-// The character height in pixels of a size in points on this screen, negative as LOGFONT
-// wants it.
-int PointsToFontHeight(int points);
 
 // Registers a window class in the dialog face colour with the arrow cursor.
 void RegisterDialogClass(HINSTANCE instance, const char* className, WNDPROC windowProc);
 
-// A top-level window whose client area is width x height, centred on the screen; self
-// arrives as the creation parameter.
+// A hidden top-level window whose client area is width x height 96-DPI pixels at the window's
+// DPI, centred on its screen's work area; self arrives as the creation parameter.
 HWND CreateCentredWindow(HINSTANCE instance, const char* className, const char* caption,
                          DWORD style, DWORD exStyle, int width, int height, HWND owner, void* self);
-
-// A visible child control in `font`, or in the dialog font when none is given.
-HWND CreateChild(HWND parent, const char* className, const char* text, DWORD style, int x, int y,
-                 int width, int height, int id, DWORD exStyle = 0, HFONT font = nullptr);
 
 std::string WindowTextOf(HWND wnd);
 

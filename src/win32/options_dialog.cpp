@@ -21,13 +21,13 @@ constexpr int kIdCheckBoxAutoStart = 3006;
 // Panel1's frame: raised inner and lowered outer bevel.
 constexpr RECT kPanel1{4, 92, 196, 170};
 
-void PaintBevels(HWND wnd, HDC dc, bool withBackground) {
+void PaintBevels(HWND wnd, HDC dc, bool withBackground, const TDpiScale& scale) {
     if (withBackground) {
         RECT client;
         GetClientRect(wnd, &client);
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     }
-    RECT panel = kPanel1;
+    RECT panel = scale.Rect(kPanel1);
     DrawEdge(dc, &panel, EDGE_ETCHED, BF_RECT);
 }
 
@@ -47,35 +47,47 @@ void TWin32OptionsDialog::Create() {
         instance_, kClassName, "Options", WS_POPUP | WS_CAPTION | DS_MODALFRAME,
         WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight, nullptr, this);
 
-    CreateChild(wnd_, "BUTTON", "To Allow Popups Temporarily", BS_GROUPBOX | WS_GROUP, 4, 4, 192,
-                82, -1);
+    layout_.Attach(wnd_);
+    // Room for the message font of today's systems, whose lines are up to 16 pixels high.
+    layout_.Child("BUTTON", "To Allow Popups Temporarily", BS_GROUPBOX | WS_GROUP,
+                  Place(4, 4, 192, 82), -1);
     for (int i = 0; i < 3; ++i) {
         DWORD style = BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
-        radio_[i] = CreateChild(wnd_, "BUTTON", kRadioCaptions[i], style, 14, 22 + 20 * i, 176, 17,
-                                kIdRBSmart1 + i);
+        radio_[i] = layout_.Child("BUTTON", kRadioCaptions[i], style,
+                                  Place(14, 22 + 20 * i, 176, 17), kIdRBSmart1 + i);
     }
 
     // The memo is read-only and borderless: a static shows it the same.
-    CreateChild(wnd_, "STATIC",
-                "If browser window was closed \r\nquickly add one to Close It List. ",
-                SS_LEFT | WS_GROUP, 12, 99, 178, 28, -1);
-    CreateChild(wnd_, "STATIC", "Check window for", SS_LEFT, 12, 138, 88, 16, -1);
-    editMonitorTimeout_ =
-        CreateChild(wnd_, "EDIT", "", ES_READONLY | ES_LEFT | WS_GROUP | WS_TABSTOP, 102, 134, 44,
-                    21, kIdEditMonitorTimeout, WS_EX_CLIENTEDGE);
+    layout_.Child("STATIC", "If browser window was closed \r\nquickly add one to Close It List. ",
+                  SS_LEFT | WS_GROUP, Place(8, 98, 186, 34), -1);
+    labelCheck_ = layout_.Child("STATIC", "Check window for", SS_LEFT, Place(0, 0, 0, 0), -1);
+    editMonitorTimeout_ = layout_.Child("EDIT", "", ES_READONLY | ES_LEFT | WS_GROUP | WS_TABSTOP,
+                                        Place(0, 0, 0, 0), kIdEditMonitorTimeout, WS_EX_CLIENTEDGE);
     // No UDS_SETBUDDYINT: the form decides the number, the arrows only report clicks.
-    upDown_ = CreateChild(wnd_, UPDOWN_CLASSA, "", UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 0, 0, 0,
-                          kIdUpDown1);
-    SendMessageA(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
-    CreateChild(wnd_, "STATIC", "sec.", SS_LEFT, 152, 138, 36, 16, -1);
+    upDown_ = layout_.Child(UPDOWN_CLASSA, "", UDS_ALIGNRIGHT | UDS_ARROWKEYS, Place(0, 0, 0, 0),
+                            kIdUpDown1);
+    labelSec_ = layout_.Child("STATIC", "sec.", SS_LEFT, Place(0, 0, 0, 0), -1);
+    ArrangeSeconds();
 
     checkBoxAutoStart_ =
-        CreateChild(wnd_, "BUTTON", "Auto Start", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 12, 178,
-                    120, 17, kIdCheckBoxAutoStart);
-    okButton_ = CreateChild(wnd_, "BUTTON", "OK", BS_OWNERDRAW | WS_GROUP | WS_TABSTOP, 16, 204, 75,
-                            25, IDOK);
-    cancelButton_ = CreateChild(wnd_, "BUTTON", "Cancel", BS_OWNERDRAW | WS_TABSTOP, 109, 204, 75,
-                                25, IDCANCEL);
+        layout_.Child("BUTTON", "Auto Start", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
+                      Place(12, 178, 120, 17), kIdCheckBoxAutoStart);
+    okButton_ = layout_.Child("BUTTON", "OK", BS_OWNERDRAW | WS_GROUP | WS_TABSTOP,
+                              Place(16, 204, 75, 25), IDOK);
+    cancelButton_ = layout_.Child("BUTTON", "Cancel", BS_OWNERDRAW | WS_TABSTOP,
+                                  Place(109, 204, 75, 25), IDCANCEL);
+}
+
+void TWin32OptionsDialog::ArrangeSeconds() {
+    // One line: the label as wide as its text in this font, then the field, then "sec.".
+    const TDpiScale& scale = layout_.Scale();
+    const int label = scale.Unscale(TextWidth(layout_.Font(), "Check window for")) + 2;
+    const int left = 10, edit = left + label + 4, sec = edit + 40 + 4;
+    layout_.Place(labelCheck_, Place(left, 142, label, 16));
+    layout_.Place(editMonitorTimeout_, Place(edit, 139, 40, 21));
+    layout_.Place(labelSec_, Place(sec, 142, 190 - sec, 16));
+    // The arrows sit at the right end of the seconds field, at its new size.
+    SendMessageA(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
 }
 
 void TWin32OptionsDialog::Mirror() {
@@ -125,6 +137,7 @@ TModalResult TWin32OptionsDialog::ShowModal(
             form.ModalResult = TModalResult::Cancel;  // the program is ending
     }
     DestroyWindow(wnd_);
+    layout_.Detach();
     wnd_ = nullptr;
     form_ = nullptr;
     runEvent_ = nullptr;
@@ -194,13 +207,17 @@ LRESULT TWin32OptionsDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM l
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(wnd_, &ps);
-            PaintBevels(wnd_, dc, false);
+            PaintBevels(wnd_, dc, false, layout_.Scale());
             EndPaint(wnd_, &ps);
             return 0;
         }
         case WM_PRINTCLIENT:
             // Themed controls draw our background beneath their own.
-            PaintBevels(wnd_, reinterpret_cast<HDC>(wParam), true);
+            PaintBevels(wnd_, reinterpret_cast<HDC>(wParam), true, layout_.Scale());
+            return 0;
+        case WM_DPICHANGED:
+            layout_.DpiChanged(wParam, lParam);
+            ArrangeSeconds();
             return 0;
         case WM_CLOSE:
             Run([&] { form.SpdBtnCancelClick(); });

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "support/options.h"
+#include "win32/dpi_scale.h"
 
 namespace vellomar::win32 {
 
@@ -28,13 +29,17 @@ private:
                                        LPARAM lParam) noexcept;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Create();
+    void ArrangeSeconds();
     // Shows what the form holds.
     void Mirror();
     void Run(const std::function<void()>& event);
 
     HINSTANCE instance_;
     HWND wnd_ = nullptr;
+    TDpiLayout layout_;
     HWND radio_[3] = {};
+    HWND labelCheck_ = nullptr;
+    HWND labelSec_ = nullptr;
     HWND editMonitorTimeout_ = nullptr;
     HWND upDown_ = nullptr;
     HWND checkBoxAutoStart_ = nullptr;

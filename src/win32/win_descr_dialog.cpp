@@ -23,15 +23,16 @@ void TWin32FormWinDescr::Create(HWND owner) {
     wnd_ = CreateCentredWindow(
         instance_, kClassName, "Browser Window Description", WS_POPUP | WS_CAPTION | DS_MODALFRAME,
         WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight, owner, this);
-    CreateChild(wnd_, "STATIC", "", SS_SUNKEN, 2, 2, 423, 59, -1);
-    CreateChild(wnd_, "STATIC", "Title", 0, 10, 14, 28, 16, -1);
-    CreateChild(wnd_, "STATIC", "URL", 0, 10, 38, 28, 16, -1);
-    editCaption_ = CreateChild(wnd_, "EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 42, 10, 377, 21, 100,
-                               WS_EX_CLIENTEDGE);
-    editURL_ = CreateChild(wnd_, "EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 42, 34, 377, 21, 101,
-                           WS_EX_CLIENTEDGE);
-    CreateChild(wnd_, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 140, 68, 75, 25, IDOK);
-    CreateChild(wnd_, "BUTTON", "Cancel", WS_TABSTOP, 236, 68, 75, 25, IDCANCEL);
+    layout_.Attach(wnd_);
+    layout_.Child("STATIC", "", SS_SUNKEN, Place(2, 2, 423, 59), -1);
+    layout_.Child("STATIC", "Title", 0, Place(8, 12, 32, 16), -1);
+    layout_.Child("STATIC", "URL", 0, Place(8, 36, 32, 16), -1);
+    editCaption_ = layout_.Child("EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, Place(42, 9, 377, 23),
+                                 100, WS_EX_CLIENTEDGE);
+    editURL_ = layout_.Child("EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, Place(42, 33, 377, 23), 101,
+                             WS_EX_CLIENTEDGE);
+    layout_.Child("BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, Place(140, 68, 75, 25), IDOK);
+    layout_.Child("BUTTON", "Cancel", WS_TABSTOP, Place(236, 68, 75, 25), IDCANCEL);
 }
 
 void TWin32FormWinDescr::Finish(TModalResult result) {
@@ -63,6 +64,7 @@ TModalResult TWin32FormWinDescr::ShowModal() {
             result_ = TModalResult::Cancel;
     }
     DestroyWindow(wnd_);
+    layout_.Detach();
     wnd_ = nullptr;
     return result_;
 }
@@ -85,6 +87,12 @@ LRESULT CALLBACK TWin32FormWinDescr::WindowProc(HWND wnd, UINT message, WPARAM w
             case WM_CLOSE:
                 self->Finish(TModalResult::Cancel);
                 return 0;
+            case WM_DPICHANGED:
+                if (self->wnd_ == wnd) {
+                    self->layout_.DpiChanged(wParam, lParam);
+                    return 0;
+                }
+                break;
             default:
                 break;
         }

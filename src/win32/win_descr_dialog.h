@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "lists/frame_win_descr.h"
+#include "win32/dpi_scale.h"
 
 namespace vellomar::win32 {
 
@@ -21,6 +22,7 @@ private:
 
     HINSTANCE instance_;
     HWND wnd_ = nullptr;
+    TDpiLayout layout_;
     HWND editCaption_ = nullptr;
     HWND editURL_ = nullptr;
     TModalResult result_ = TModalResult::None;

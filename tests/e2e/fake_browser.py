@@ -9,7 +9,7 @@ import os
 import sys
 from pathlib import Path
 
-from wine_env import wait_for
+from wine_env import DPI, Wine, wait_for
 
 TEST_BIN = Path(os.environ.get("VELLOMAR_TEST_BIN", "build/win64/tests/e2e")).resolve()
 PROBE_TIMEOUT = 120
@@ -172,6 +172,8 @@ def run_scenario(main):
     """Runs main(checks); an assertion that stops the scenario counts as one more failure."""
     checks = Checks()
     try:
+        # Every scenario sets its DPI, so that none inherits another's.
+        Wine().set_dpi(DPI)
         main(checks)
     except AssertionError as e:
         checks.check(False, str(e))

@@ -2,7 +2,8 @@
 """The list windows of the running program, worked with the mouse and the keyboard: records
 dragged out of They Were Closed arrive in the Close It list as copies that keep their dates, a
 history refuses drops, the Delete key removes the selected records, a record dragged within a
-list moves, and closing a list window only hides it."""
+list moves, and closing a list window only hides it. Rows are found by the height the list box
+tells, so the scenario runs at any DPI."""
 import os
 import struct
 import subprocess
@@ -14,7 +15,7 @@ from wine_env import Wine, scenario_dir, wait_for
 IDM_CLOSE_IT, IDM_THEY_WERE_CLOSED = 1001, 1003
 CLOSE_IT = "VellomarListWindow|Close It List"
 CLOSED = "VellomarListWindow|They Were Closed"
-ROW_HEIGHT = 13
+LB_GETITEMHEIGHT = 0x1A1
 
 
 def record_text(title, url, flag, added):
@@ -60,6 +61,11 @@ class Desktop:
         text = self.winmsg(target, "rect", *([child] if child else []))
         return tuple(int(v) for v in text.split()) if text else None
 
+    def list_rect(self, target):
+        """The list box's client rectangle as rect() gives it, and its row height."""
+        height = int(self.winmsg(f"{target}>LISTBOX", "send", LB_GETITEMHEIGHT, 0, 0))
+        return self.rect(target, "LISTBOX") + (height,)
+
     def wait_visible(self, target, visible=True):
         return wait_for(lambda: (r := self.rect(target)) and bool(r[4]) == visible and r, 30,
                         f"{target} to be {'shown' if visible else 'hidden'}")
@@ -83,7 +89,8 @@ class Desktop:
 
 
 def row(list_rect, index):
-    return (list_rect[0] + 30, list_rect[1] + index * ROW_HEIGHT + ROW_HEIGHT // 2)
+    left, top, row_height = list_rect[0], list_rect[1], list_rect[5]
+    return (left + 30, top + index * row_height + row_height // 2)
 
 
 def settle(checks, read, expected, what, timeout=30):
@@ -111,14 +118,16 @@ def main(checks):
         app.start()
         app.post(WM_COMMAND, IDM_THEY_WERE_CLOSED)
         history = desk.wait_visible(CLOSED)
-        # Both windows open at the same place: move the history down by its caption.
+        # Both windows open at the same place: move the history by its caption to the top left
+        # corner, where its first rows stay clear of the other window at any DPI.
         grip = (history[0] + 200, history[1] - 8)
-        desk.drag(grip, (grip[0], grip[1] + 300))
-        wait_for(lambda: desk.rect(CLOSED)[1] == history[1] + 300, 30, "the history to move")
+        shift = (20 - history[0], 60 - history[1])
+        desk.drag(grip, (grip[0] + shift[0], grip[1] + shift[1]))
+        wait_for(lambda: desk.rect(CLOSED)[:2] == (20, 60), 30, "the history to move")
         app.post(WM_COMMAND, IDM_CLOSE_IT)
         desk.wait_visible(CLOSE_IT)
-        history_list = desk.rect(CLOSED, "LISTBOX")
-        closeit_list = desk.rect(CLOSE_IT, "LISTBOX")
+        history_list = desk.list_rect(CLOSED)
+        closeit_list = desk.list_rect(CLOSE_IT)
 
         # Popups A and C dragged onto row 1 of Close It: copies, dates and flags kept.
         desk.click(row(history_list, 0))

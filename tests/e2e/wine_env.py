@@ -16,6 +16,10 @@ from pathlib import Path
 STATE = Path(os.environ.get("VELLOMAR_E2E_STATE", "build/win64/e2e")).resolve()
 PREFIX = STATE / "prefix"
 SETTINGS_KEY = r"HKLM\SOFTWARE\Quarnel\Vellomar"
+# The screen's DPI for the scenario: Wine takes it from LogPixels when a program starts.
+DPI = int(os.environ.get("VELLOMAR_E2E_DPI", "96"))
+DPI_KEYS = (r"HKCU\Control Panel\Desktop",
+            r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts")
 
 
 def wait_for(condition, timeout, what, interval=0.05):
@@ -67,6 +71,11 @@ class Wine:
         rc = self.run(["reg", *args], timeout=60)
         if rc != 0:
             raise AssertionError(f"wine reg {' '.join(args)} failed with {rc}")
+
+    def set_dpi(self, dpi):
+        """The DPI of the programs started from now on."""
+        for key in DPI_KEYS:
+            self.reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
 
     def server(self, *args):
         subprocess.run([self.wineserver, *args], env=self.env, stdin=subprocess.DEVNULL,

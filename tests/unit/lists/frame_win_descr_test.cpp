@@ -231,6 +231,35 @@ TEST_F(Frame, RowLayoutFollowsTheHeader) {
     EXPECT_EQ(l.URLClip.Top, 13);
 }
 
+TEST_F(Frame, RowLayoutAndRowsScaleWithTheDpiWhileTheStoredWidthKeepsItsMeaning) {
+    struct Case {
+        int dpi;
+        int32_t rowHeight, titleClipRight, titleX, urlLineX, urlX;
+    } cases[] = {
+        {96, 13, 174, 2, 177, 182},
+        {120, 16, 217, 2, 221, 227},
+        {144, 20, 260, 3, 265, 273},
+        {192, 26, 348, 4, 354, 364},
+    };
+    Fill(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        frame.Dpi = c.dpi;
+        frame.RowHeight = c.rowHeight;
+        frame.HeaderSection0Width = 180;
+        TRowLayout l = frame.ListBoxWinDrawItem({0, 0, 800, c.rowHeight});
+        EXPECT_EQ(l.TitleClip.Right, c.titleClipRight);
+        EXPECT_EQ(l.TitleX, c.titleX);
+        EXPECT_EQ(l.URLLineX, c.urlLineX);
+        EXPECT_EQ(l.URLX, c.urlX);
+        // A row is found by the height the view draws, not by the 96-DPI figure.
+        EXPECT_EQ(frame.RowAt({10, 3 * c.rowHeight + 1}, false), 3);
+        EXPECT_EQ(frame.RowAt({10, 3 * c.rowHeight - 1}, false), 2);
+        // The minimum is a 96-DPI width whatever the screen.
+        EXPECT_EQ(frame.HeaderControl1SectionResize(0, 10), TFrameWinDescr::kHeaderMinWidth);
+    }
+}
+
 TEST_F(Frame, HeaderSectionsKeepTheirMinimumAndTheRowsFollow) {
     struct Case {
         int section;

@@ -5,13 +5,16 @@
 // winmsg OUT CLASS rect [CHILDCLASS]        write "left top right bottom visible" of the client
 //                                           area (of the first child of CHILDCLASS), in screen
 //                                           pixels
+// winmsg OUT CLASS winrect                  write "left top right bottom" of the whole window, in
+//                                           screen pixels
 // winmsg OUT CLASS key VK DOWN             press (DOWN 1) or release (DOWN 0) a key for the whole
 //                                           desktop, as the keyboard would; write 1 to OUT
 // winmsg OUT - broadcast NAME              send the message registered as NAME to every top-level
 //                                           window, as the shell does; write its number to OUT
 // winmsg OUT CLASS traydelete ID           remove the window's notification-area icon ID, as a
 //                                           restarted shell that never heard of it; write 1 or 0
-// CLASS may be CLASS|TITLE for the window of that class with that caption.
+// CLASS may be CLASS|TITLE for the window of that class with that caption, and either may end
+// in >CHILDCLASS for the first child of that class (send, post and text then go to the child).
 // Numbers are decimal or 0x-hex. Exit code 0 on success, 3 when no such window exists, 2 for
 // bad arguments. OUT is written whole or not at all.
 #include <windows.h>
@@ -52,10 +55,17 @@ int main(int argc, char** argv) {
         return WriteResult(out, std::to_string(message)) ? 0 : 1;
     }
     std::string target = argv[2];
+    std::string child;
+    if (const size_t arrow = target.find('>'); arrow != std::string::npos) {
+        child = target.substr(arrow + 1);
+        target.resize(arrow);
+    }
     const size_t bar = target.find('|');
     HWND wnd = bar == std::string::npos
                    ? FindWindowA(target.c_str(), nullptr)
                    : FindWindowA(target.substr(0, bar).c_str(), target.substr(bar + 1).c_str());
+    if (wnd && !child.empty())
+        wnd = FindWindowExA(wnd, nullptr, child.c_str(), nullptr);
     if (!wnd)
         return 3;
     std::string verb = argv[3];
@@ -70,6 +80,14 @@ int main(int argc, char** argv) {
                            (IsWindowVisible(wnd) ? "1" : "0");
         return WriteResult(out, text) ? 0 : 1;
     }
+    if (verb == "winrect" && argc == 4) {
+        RECT r{};
+        GetWindowRect(wnd, &r);
+        return WriteResult(out, std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                                    std::to_string(r.right) + " " + std::to_string(r.bottom))
+                   ? 0
+                   : 1;
+    }
     if (verb == "key" && argc == 6) {
         BYTE key = static_cast<BYTE>(Number(argv[4]));
         keybd_event(key, 0, Number(argv[5]) ? 0 : KEYEVENTF_KEYUP, 0);
@@ -77,9 +95,9 @@ int main(int argc, char** argv) {
     }
     if (verb == "text" && argc == 5) {
         std::string texts;
-        for (HWND child = nullptr; (child = FindWindowExA(wnd, child, argv[4], nullptr));) {
+        for (HWND item = nullptr; (item = FindWindowExA(wnd, item, argv[4], nullptr));) {
             char caption[2048] = {};
-            GetWindowTextA(child, caption, sizeof(caption));
+            GetWindowTextA(item, caption, sizeof(caption));
             texts += std::string(caption) + "\n";
         }
         return WriteResult(out, texts) ? 0 : 1;
