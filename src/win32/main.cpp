@@ -4,9 +4,12 @@
 
 #include <exception>
 
+#include "win32/file_system_win32.h"
 #include "win32/main_window.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    vellomar::win32::TWin32FileSystem files;
+    vellomar::FileSystem = &files;
     try {
         vellomar::win32::TMainWindow main(instance);
         return main.Run();
