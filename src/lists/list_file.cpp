@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -86,11 +85,14 @@ public:
     }
 
     bool Failed() const { return std::ferror(file_) != 0; }
+    // Nothing at all came from the file.
+    bool Empty() const { return total_ == 0; }
 
 private:
     bool Refill() {
         pos_ = 0;
         end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        total_ += end_;
         return end_ > 0;
     }
 
@@ -98,6 +100,7 @@ private:
     std::array<char, kChunk> buffer_;
     size_t pos_ = 0;
     size_t end_ = 0;
+    size_t total_ = 0;
 };
 
 uint32_t Little32(const unsigned char* b) {
@@ -193,7 +196,7 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
     temp.Placed();
 }
 
-enum class TReadResult { Missing, Partial, Complete };
+enum class TReadResult { Missing, Empty, Partial, Complete };
 
 // Appends the records of the file at path. Complete: the header and exactly the announced
 // entries, nothing after them; a file cut short still gives the entries it holds.
@@ -233,12 +236,9 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
         items.resize(before);
         throw std::runtime_error(Format("Cannot read file \"%s\". %s", {path, ErrnoText(error)}));
     }
-    return complete ? TReadResult::Complete : TReadResult::Partial;
-}
-
-bool IsEmptyFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::file_size(path, error) == 0 && !error;
+    if (complete)
+        return TReadResult::Complete;
+    return reader.Empty() ? TReadResult::Empty : TReadResult::Partial;
 }
 
 // A list file that is missing (or empty, as a rename can leave it after a power cut) may
@@ -276,10 +276,8 @@ void TWinDescrList::LoadRecords(const std::string& fileName) {
     if (fileName.empty())
         return;
     std::string path = AppDirFile(fileName);
-    const size_t before = items_.size();
     TReadResult result = ReadListFile(path, items_);
-    if (result == TReadResult::Missing ||
-        (result == TReadResult::Partial && items_.size() == before && IsEmptyFile(path)))
+    if (result == TReadResult::Missing || result == TReadResult::Empty)
         RecoverListFile(path, items_);  // else the first run: no list yet
 }
 

@@ -59,14 +59,12 @@ void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
     int64_t offset = Files().SeekEnd(f.file);
     if (offset < 0)
         ThrowFileError("Cannot seek in log file", FileName);
-    if (offset > MaxSize && MaxSize > 0) {
+    if (MaxSize > 0 && offset > MaxSize && !startingNext_) {
         std::fclose(f.file);  // Windows moves no file that is open
         f.file = nullptr;
-        if (StartNextFile()) {
-            WriteLine(level, text, stamped);
-            return;
-        }
-        // Held open by someone else: keep appending, and try again with the next line.
+        // When the file cannot be moved (someone holds it), it keeps growing, and the next line
+        // tries again.
+        StartNextFile();
         f.file = std::fopen(FileName.c_str(), "r+b");
         if (!f.file)
             ThrowFileError("Cannot open log file", FileName);
@@ -99,21 +97,26 @@ void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
         ThrowFileError("Cannot write log file", FileName);
 }
 
-bool TLogFile::StartNextFile() {
+void TLogFile::StartNextFile() {
     const std::string previous = FileName + ".1";
     try {
         Files().Replace(FileName, previous);
     } catch (const std::runtime_error&) {
-        return false;
+        return;
     }
     {
         FileCloser f{std::fopen(FileName.c_str(), "wb")};
         if (!f.file)
             ThrowFileError("Cannot create log file", FileName);
     }
+    // However small the cap, these two lines start the new file.
+    startingNext_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{startingNext_};
     WriteStartBanner();
     WriteLine(LogLevelAll, Format("Log continues from %s", {ExtractFileName(previous)}), true);
-    return true;
 }
 
 void TLogFile::WriteStartBanner() {

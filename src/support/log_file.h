@@ -43,16 +43,18 @@ public:
     std::string FileName;
     int32_t LevelMask = 1;
     bool KeepContents;
-    int64_t MaxSize = kLogMaxSize;
+    int64_t MaxSize = kLogMaxSize;  // 0: no cap
     // The user's separators; the Windows layer fills them from the locale.
     char DateSeparator = '/';
     char TimeSeparator = ':';
 
 private:
-    // Moves the full file aside and starts the new one; false when it could not be moved.
-    bool StartNextFile();
+    // Moves the full file aside and starts the new one; leaves it where it is when it cannot
+    // be moved.
+    void StartNextFile();
 
     const TClock& clock_;
+    bool startingNext_ = false;
 };
 
 // The log's file name for a program file: its extension replaced by ".LOG".

@@ -307,9 +307,6 @@ TEST_F(ListFile, TheSaveLineIsATraceLine) {
     EXPECT_TRUE(fs::exists(Path("closed.pps")));
 }
 
-}  // namespace
-}  // namespace vellomar
-
 // Records what the save asks of the file system, and what the new file holds when it is put
 // in place.
 class TRecordingFileSystem : public TFileSystem {
@@ -461,8 +458,9 @@ TEST_F(ListFile, AListFileLeftAsideByAnInterruptedSaveIsRecovered) {
             EXPECT_EQ(Log().find("Recovered"), std::string::npos);
         }
         // Whatever was not recovered stays where it was.
-        if (c.old && (!c.from || c.from != std::string(".old")))
+        if (c.old && (!c.from || c.from != std::string(".old"))) {
             EXPECT_EQ(ReadFileBytes(Path() + ".old"), bytesOf(c.old));
+        }
     }
 }
 
@@ -477,3 +475,6 @@ TEST_F(ListFile, ARecoveredListIsReadEvenWhereItCannotBeMovedBack) {
     EXPECT_TRUE(fs::exists(Path() + ".old"));
     EXPECT_FALSE(fs::exists(Path()));
 }
+
+}  // namespace
+}  // namespace vellomar

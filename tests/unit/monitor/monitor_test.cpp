@@ -329,9 +329,6 @@ TEST(Monitor, NoBrowsersStillCountsAndEndingSavesWhatChanged) {
     EXPECT_FALSE(w.tray.active);
 }
 
-}  // namespace
-}  // namespace vellomar
-
 namespace vellomar {
 namespace {
 
@@ -401,3 +398,6 @@ TEST(Monitor, ATitleLineIsWrittenOnlyWhenTheTitleOrAddressDiffersFromTheLastOne)
 }
 
 }  // namespace title_lines
+
+}  // namespace
+}  // namespace vellomar

@@ -198,9 +198,6 @@ TEST(LogFile, FileNameFollowsTheProgram) {
         EXPECT_EQ(LogFileNameFor(c.program), c.log);
 }
 
-}  // namespace
-}  // namespace vellomar
-
 namespace log_cap {
 
 // The text and stamp of each stamped line, checked against the offset where it begins.
@@ -259,7 +256,10 @@ TEST_F(LogCap, ALogPastTheCapMovesAsideAndTheNewOneSaysWhereItContinuesFrom) {
     const uint64_t full = std::filesystem::file_size(name);
     log.WriteLine(LogLevelEvent, "after", true);
     EXPECT_EQ(std::filesystem::file_size(name + ".1"), full);
-    EXPECT_EQ(ReadFileBytes(name + ".1").substr(0, head.size()), head);
+    std::string moved(head.size(), '\0');
+    std::ifstream(name + ".1", std::ios::binary)
+        .read(moved.data(), static_cast<std::streamsize>(moved.size()));
+    EXPECT_EQ(moved, head);
 
     const std::string bytes = ReadFileBytes(name);
     std::vector<std::string> lines = SplitLines(bytes);
@@ -304,3 +304,6 @@ TEST_F(LogCap, OffsetsPastTwoAndFourGiBAreReadWhole) {
 }
 
 }  // namespace log_cap
+
+}  // namespace
+}  // namespace vellomar
