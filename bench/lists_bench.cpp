@@ -15,6 +15,8 @@
 #include "lists/win_descr.h"
 #include "sim/fake_clock.h"
 #include "sim/mem_registry.h"
+#include "sim/posix_file_system.h"
+#include "support/file_system.h"
 #include "support/log_file.h"
 #include "support/paths.h"
 #include "support/reg_proc.h"
@@ -112,9 +114,11 @@ public:
         ProgramPath = File("vellomar.exe");
         AppLog = &log_;
         SharedRegistry = &shared_;
+        FileSystem = &files_;
         log_.LevelMask = LogLevelAll;
     }
     ~TFileSetup() {
+        FileSystem = nullptr;
         AppLog = nullptr;
         SharedRegistry = nullptr;
         ProgramPath.clear();
@@ -136,6 +140,7 @@ private:
     sim::TFakeClock clock_;
     sim::TMemRegistry registry_;
     TSharedRegistry shared_;
+    sim::TPosixFileSystem files_;
     TLogFile log_;
 };
 
@@ -189,6 +194,27 @@ void BM_SaveFloorReplace(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(image.size()) * state.iterations());
 }
 BENCHMARK(BM_SaveFloorReplace)->Unit(benchmark::kMillisecond);
+
+// The same once more, handed to the disk before the rename and the rename handed to the disk
+// after it: what a save that survives a power cut costs at the least.
+void BM_SaveFloorDurable(benchmark::State& state) {
+    TFileSetup setup;
+    std::string image = FileImage(MakeList(kFileRecords));
+    std::string path = setup.File("floor.pps");
+    std::string temp = path + ".tmp";
+    sim::TPosixFileSystem files;
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(temp.c_str(), "wb");
+        if (!f || std::fwrite(image.data(), 1, image.size(), f) != image.size())
+            throw std::runtime_error("floor write failed");
+        files.Sync(f, temp);
+        std::fclose(f);
+        files.Replace(temp, path);
+    }
+    PerEntry(state, kFileRecords);
+    state.SetBytesProcessed(static_cast<int64_t>(image.size()) * state.iterations());
+}
+BENCHMARK(BM_SaveFloorDurable)->Unit(benchmark::kMillisecond);
 
 void BM_SaveRecords(benchmark::State& state) {
     TFileSetup setup;

@@ -35,6 +35,11 @@ public:
     std::string Title;
     std::string URL;
     std::string LastTitle;
+    // What the last "TitleChanged" line of this window said, so that a window whose address
+    // cannot be read does not repeat the same line every tick.
+    bool TitleLogged = false;
+    std::string LoggedTitle;
+    std::string LoggedURL;
     TRect Rect;  // the outer rectangle when the window was first seen
 
     // True while no visible address bar has been seen; re-checked on each call while true

@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "lists/win_descr.h"
+#include "support/file_system.h"
 #include "support/log_file.h"
 #include "support/options.h"
 #include "support/paths.h"
@@ -83,11 +85,14 @@ public:
     }
 
     bool Failed() const { return std::ferror(file_) != 0; }
+    // Nothing at all came from the file.
+    bool Empty() const { return total_ == 0; }
 
 private:
     bool Refill() {
         pos_ = 0;
         end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        total_ += end_;
         return end_ > 0;
     }
 
@@ -95,6 +100,7 @@ private:
     std::array<char, kChunk> buffer_;
     size_t pos_ = 0;
     size_t end_ = 0;
+    size_t total_ = 0;
 };
 
 uint32_t Little32(const unsigned char* b) {
@@ -144,32 +150,11 @@ private:
     bool placed_ = false;
 };
 
-// Puts the complete file `from` in the place of `to`. The C library's rename reads names in
-// the same code page as fopen. Where the system will not replace an existing file (Windows),
-// the old file steps aside first and comes back if the new one cannot take its place, so a
-// whole list file stands at `to` or beside it at every moment.
-void ReplaceFile(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0)
-        return;
-    int error = errno;
-    if (error == EEXIST || error == EACCES) {
-        const std::string aside = to + ".old";
-        std::remove(aside.c_str());
-        if (std::rename(to.c_str(), aside.c_str()) == 0) {
-            if (std::rename(from.c_str(), to.c_str()) == 0) {
-                std::remove(aside.c_str());
-                return;
-            }
-            error = errno;
-            std::rename(aside.c_str(), to.c_str());
-        }
-    }
-    throw std::runtime_error(Format("Cannot create file \"%s\". %s", {to, ErrnoText(error)}));
-}
-
-// Writes the whole file beside path and puts it in place only once it is complete, so a
-// failure at any point leaves the previous file as it was.
+// Writes the whole file beside path, hands it to the disk, and only then puts it in the place
+// of the old one in a single step: a failure or a kill at any moment leaves either the old
+// file or the new one at path, never a part of one and never none.
 void WriteListFile(const std::string& path, const std::vector<std::string>& records) {
+    TFileSystem& files = Files();
     const std::string tempName = path + ".tmp";
     std::FILE* opened = std::fopen(tempName.c_str(), "wb");
     if (!opened)
@@ -179,16 +164,12 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
     TFileHandle file(opened);
     // We hand over whole chunks; a second buffer would only copy them once more.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    auto fail = [&path](int error) {
-        throw std::runtime_error(Format("Cannot write file \"%s\". %s", {path, ErrnoText(error)}));
-    };
 
     std::string buffer;
     buffer.reserve(kChunk + 2 + kMaxRecordText);
     auto flush = [&] {
-        if (!buffer.empty() &&
-            std::fwrite(buffer.data(), 1, buffer.size(), file.get()) != buffer.size())
-            fail(errno);
+        if (!buffer.empty())
+            files.Write(file.get(), buffer.data(), buffer.size(), path);
         buffer.clear();
     };
 
@@ -207,11 +188,86 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
             flush();
     }
     flush();
+    files.Sync(file.get(), path);
     if (!file.Close())
-        fail(errno);
+        throw std::runtime_error(Format("Cannot write file \"%s\". %s", {path, ErrnoText(errno)}));
 
-    ReplaceFile(tempName, path);
+    files.Replace(tempName, path);
     temp.Placed();
+}
+
+enum class TReadResult { Missing, Empty, Partial, Complete };
+
+// Appends the records of the file at path. Complete: the header and exactly the announced
+// entries, nothing after them; a file cut short still gives the entries it holds.
+TReadResult ReadListFile(const std::string& path, std::vector<std::string>& items) {
+    TFileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file.get()) {
+        if (errno == ENOENT)
+            return TReadResult::Missing;
+        throw std::runtime_error(Format("Cannot open file \"%s\". %s", {path, ErrnoText(errno)}));
+    }
+
+    const size_t before = items.size();
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);  // the reader has its own buffer
+    TChunkReader reader(file.get());
+    bool complete = false;
+    unsigned char header[8];
+    if (reader.Read(reinterpret_cast<char*>(header), sizeof header)) {
+        // The version is not looked at. The count is only an upper bound: the data may end
+        // sooner, so nothing is reserved from it.
+        int32_t count = static_cast<int32_t>(Little32(header + 4));
+        int32_t i = 0;
+        for (; i < count; ++i) {
+            unsigned char length[2];
+            if (!reader.Read(reinterpret_cast<char*>(length), sizeof length))
+                break;
+            int16_t size = static_cast<int16_t>(length[0] | length[1] << 8);
+            std::string text;
+            if (size > 0 && !reader.ReadText(text, static_cast<size_t>(size)))
+                break;  // a record cut off by the end of the file is not a record
+            items.push_back(std::move(text));
+        }
+        char extra;
+        complete = i >= count && !reader.Read(&extra, 1);
+    }
+    if (reader.Failed()) {
+        int error = errno;
+        items.resize(before);
+        throw std::runtime_error(Format("Cannot read file \"%s\". %s", {path, ErrnoText(error)}));
+    }
+    if (complete)
+        return TReadResult::Complete;
+    return reader.Empty() ? TReadResult::Empty : TReadResult::Partial;
+}
+
+// A list file that is missing (or empty, as a rename can leave it after a power cut) may
+// still stand beside it, whole, from a save that an earlier version of the program did in two
+// steps and did not finish: the new file as ".tmp", or the old one moved aside as ".old".
+// The newer one wins. It is put back in its place; a file is only ever moved, never deleted.
+bool RecoverListFile(const std::string& path, std::vector<std::string>& items) {
+    for (const char* suffix : {".tmp", ".old"}) {
+        const std::string candidate = path + suffix;
+        std::vector<std::string> found;
+        TReadResult result;
+        try {
+            result = ReadListFile(candidate, found);
+        } catch (const std::runtime_error&) {
+            continue;  // an unreadable leftover is no copy to recover
+        }
+        if (result != TReadResult::Complete)
+            continue;
+        AppLog->WriteLine(LogLevelInfo, Format("Recovered %s from %s", {path, candidate}), true);
+        try {
+            Files().Replace(candidate, path);
+        } catch (const std::runtime_error&) {
+            // A folder we cannot write: the list is read from where it stands.
+        }
+        items.insert(items.end(), std::make_move_iterator(found.begin()),
+                     std::make_move_iterator(found.end()));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -220,37 +276,9 @@ void TWinDescrList::LoadRecords(const std::string& fileName) {
     if (fileName.empty())
         return;
     std::string path = AppDirFile(fileName);
-    TFileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file.get()) {
-        if (errno == ENOENT)
-            return;  // the first run: no list yet
-        throw std::runtime_error(Format("Cannot open file \"%s\". %s", {path, ErrnoText(errno)}));
-    }
-
-    const size_t before = items_.size();
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);  // the reader has its own buffer
-    TChunkReader reader(file.get());
-    unsigned char header[8];
-    if (reader.Read(reinterpret_cast<char*>(header), sizeof header)) {
-        // The version is not looked at. The count is only an upper bound: the data may end
-        // sooner, so nothing is reserved from it.
-        int32_t count = static_cast<int32_t>(Little32(header + 4));
-        for (int32_t i = 0; i < count; ++i) {
-            unsigned char length[2];
-            if (!reader.Read(reinterpret_cast<char*>(length), sizeof length))
-                break;
-            int16_t size = static_cast<int16_t>(length[0] | length[1] << 8);
-            std::string text;
-            if (size > 0 && !reader.ReadText(text, static_cast<size_t>(size)))
-                break;  // a record cut off by the end of the file is not a record
-            items_.push_back(std::move(text));
-        }
-    }
-    if (reader.Failed()) {
-        int error = errno;
-        items_.resize(before);
-        throw std::runtime_error(Format("Cannot read file \"%s\". %s", {path, ErrnoText(error)}));
-    }
+    TReadResult result = ReadListFile(path, items_);
+    if (result == TReadResult::Missing || result == TReadResult::Empty)
+        RecoverListFile(path, items_);  // else the first run: no list yet
 }
 
 void TWinDescrList::SaveRecords(const std::string& fileName) {

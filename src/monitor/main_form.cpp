@@ -131,7 +131,12 @@ void TFormBrantor::ProcessWindow(TBrowserData& data) {
         data.LastTitle = data.Title;
         FindEditIfUnknown(data);
         ReadURLInto(desktop, data.EditWnd, data.URL, scratch_);
-        LogWindow(LogLevelEvent, "TitleChanged BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
+        if (!data.TitleLogged || data.LoggedTitle != data.Title || data.LoggedURL != data.URL) {
+            data.TitleLogged = true;
+            data.LoggedTitle = data.Title;
+            data.LoggedURL = data.URL;
+            LogWindow(LogLevelEvent, "TitleChanged BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
+        }
     }
 
     // C. The verdict and what it asks for.

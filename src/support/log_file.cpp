@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "support/file_system.h"
 #include "support/paths.h"
 #include "support/text_format.h"
 
@@ -54,11 +55,22 @@ void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
     FileCloser f{std::fopen(FileName.c_str(), "r+b")};
     if (!f.file)
         ThrowFileError("Cannot open log file", FileName);
-    if (std::fseek(f.file, 0, SEEK_END) != 0)
-        ThrowFileError("Cannot seek in log file", FileName);
-    long offset = std::ftell(f.file);
+    int64_t offset = Files().SeekEnd(f.file);
     if (offset < 0)
         ThrowFileError("Cannot seek in log file", FileName);
+    if (MaxSize > 0 && offset > MaxSize && !startingNext_) {
+        std::fclose(f.file);  // Windows moves no file that is open
+        f.file = nullptr;
+        // When the file cannot be moved (someone holds it), it keeps growing, and the next line
+        // tries again.
+        StartNextFile();
+        f.file = std::fopen(FileName.c_str(), "r+b");
+        if (!f.file)
+            ThrowFileError("Cannot open log file", FileName);
+        offset = Files().SeekEnd(f.file);
+        if (offset < 0)
+            ThrowFileError("Cannot seek in log file", FileName);
+    }
 
     std::string line;
     if (stamped) {
@@ -73,6 +85,7 @@ void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
         if (!text.empty()) {
             FormatTo(
                 line, "%d ",
+                // The stamp keeps to 32 bits: the offset counts modulo 2^32.
                 {StampNumber(static_cast<uint32_t>(text.size()), static_cast<uint32_t>(offset))});
         }
     }
@@ -81,6 +94,28 @@ void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
     line.append("\r\n");
     if (std::fwrite(line.data(), 1, line.size(), f.file) != line.size() || std::fflush(f.file) != 0)
         ThrowFileError("Cannot write log file", FileName);
+}
+
+void TLogFile::StartNextFile() {
+    const std::string previous = FileName + ".1";
+    try {
+        Files().Replace(FileName, previous);
+    } catch (const std::runtime_error&) {
+        return;
+    }
+    {
+        FileCloser f{std::fopen(FileName.c_str(), "wb")};
+        if (!f.file)
+            ThrowFileError("Cannot create log file", FileName);
+    }
+    // However small the cap, these two lines start the new file.
+    startingNext_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{startingNext_};
+    WriteStartBanner();
+    WriteLine(LogLevelAll, Format("Log continues from %s", {ExtractFileName(previous)}), true);
 }
 
 void TLogFile::WriteStartBanner() {

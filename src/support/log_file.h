@@ -15,6 +15,10 @@ constexpr int32_t LogLevelEvent = 16384;
 constexpr int32_t LogLevelTrace = 32768;
 constexpr int32_t LogLevelAll = 65535;
 
+// A log that passes this size is moved aside to its name followed by ".1" (replacing an older
+// one) and starts anew, so weeks of running cannot fill the disk.
+constexpr int64_t kLogMaxSize = 64 * 1024 * 1024;
+
 class TLogFile {
 public:
     // Creates the file when it is missing; empties it unless keepContents. When the file
@@ -24,7 +28,9 @@ public:
 
     // Appends Text and CR LF when level shares a bit with LevelMask. A stamped line gets the
     // time prefix "nn:ss:zzz:" and, for a non-empty text, the stamp number and a blank.
-    // Opens only an existing file: a log deleted while we run makes this throw.
+    // Opens only an existing file: a log deleted while we run makes this throw. A file that
+    // has passed MaxSize is first moved aside and started again with the start banner and a
+    // line that names the file it continues.
     void WriteLine(int32_t level, std::string_view text, bool stamped);
     void WriteStartBanner();
 
@@ -40,12 +46,18 @@ public:
     bool CannotCreate = false;
     int32_t LevelMask = 1;
     bool KeepContents;
+    int64_t MaxSize = kLogMaxSize;  // 0: no cap
     // The user's separators; the Windows layer fills them from the locale.
     char DateSeparator = '/';
     char TimeSeparator = ':';
 
 private:
+    // Moves the full file aside and starts the new one; leaves it where it is when it cannot
+    // be moved.
+    void StartNextFile();
+
     const TClock& clock_;
+    bool startingNext_ = false;
 };
 
 // The log's file name for a program file: its extension replaced by ".LOG".

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "win32/file_system_win32.h"
 #include "win32/main_window.h"
 
 namespace {
@@ -23,6 +24,8 @@ struct TComApartment {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     TComApartment com;
+    vellomar::win32::TWin32FileSystem files;
+    vellomar::FileSystem = &files;
     try {
         vellomar::win32::TMainWindow main(instance);
         return main.Run();

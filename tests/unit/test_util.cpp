@@ -47,11 +47,13 @@ ProgramSingletons::ProgramSingletons(const TempDir& dir)
     : log(dir.File("vellomar.LOG"), false, clock) {
     AppLog = &log;
     SharedRegistry = &shared;
+    FileSystem = &files;
 }
 
 ProgramSingletons::~ProgramSingletons() {
     AppLog = nullptr;
     SharedRegistry = nullptr;
+    FileSystem = nullptr;
 }
 
 }  // namespace vellomar::test

@@ -5,6 +5,7 @@
 
 #include "sim/fake_clock.h"
 #include "sim/mem_registry.h"
+#include "sim/posix_file_system.h"
 #include "support/log_file.h"
 #include "support/reg_proc.h"
 
@@ -27,7 +28,7 @@ private:
 std::string ReadFileBytes(const std::string& name);
 void WriteFileBytes(const std::string& name, const std::string& bytes);
 
-// Sets AppLog and SharedRegistry for one test and clears them afterwards.
+// Sets AppLog, SharedRegistry and the file system for one test and clears them afterwards.
 class ProgramSingletons {
 public:
     explicit ProgramSingletons(const TempDir& dir);
@@ -35,6 +36,7 @@ public:
     sim::TFakeClock clock;
     sim::TMemRegistry registry;
     TSharedRegistry shared{registry};
+    sim::TPosixFileSystem files;
     TLogFile log;
 };
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "lists/win_descr.h"
+#include "sim/faulty_file_system.h"
+#include "support/file_system.h"
 #include "support/paths.h"
 #include "support/version_stamp.h"
 #include "test_util.h"
@@ -329,6 +331,175 @@ TEST_F(ListFile, TheSaveLineIsATraceLine) {
     list.SaveRecords("closed.pps");
     EXPECT_EQ(Log().find("Save"), std::string::npos);
     EXPECT_TRUE(fs::exists(Path("closed.pps")));
+}
+
+// Records what the save asks of the file system, and what the new file holds when it is put
+// in place.
+class TRecordingFileSystem : public TFileSystem {
+public:
+    explicit TRecordingFileSystem(TFileSystem& real) : real_(real) {}
+    std::vector<std::string> calls;
+    std::string placedBytes;
+
+    int64_t SeekEnd(std::FILE* file) override { return real_.SeekEnd(file); }
+    void Write(std::FILE* file, const void* data, size_t size, const std::string& name) override {
+        if (calls.empty() || calls.back() != "write")
+            calls.push_back("write");
+        real_.Write(file, data, size, name);
+    }
+    void Sync(std::FILE* file, const std::string& name) override {
+        calls.push_back("sync");
+        real_.Sync(file, name);
+    }
+    void Replace(const std::string& from, const std::string& to) override {
+        calls.push_back("replace " + fs::path(from).filename().string() + " " +
+                        fs::path(to).filename().string());
+        placedBytes = ReadFileBytes(from);
+        real_.Replace(from, to);
+    }
+
+private:
+    TFileSystem& real_;
+};
+
+TEST_F(ListFile, TheNewFileReachesTheDiskBeforeItTakesTheOldOnesPlaceInOneStep) {
+    TRecordingFileSystem recorder(app.files);
+    FileSystem = &recorder;
+    TWinDescrList list;
+    for (int i = 0; i < 5000; ++i)  // more than one chunk
+        list.AddDescr("", "title " + std::to_string(i), "http://x/", "", 0, 0, i);
+    list.SaveRecords("closeit.pps");
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"write", "sync", "replace closeit.pps.tmp closeit.pps"}));
+    EXPECT_EQ(recorder.placedBytes, ReadFileBytes(Path()));
+    EXPECT_FALSE(fs::exists(Path() + ".tmp"));
+}
+
+// A full disk part-way, a write-through that fails, a replace the system refuses: each time the
+// old file stays byte for byte, the save fails with one error, nothing is left beside the
+// file, and the next save succeeds once the cause is gone.
+TEST_F(ListFile, AFaultAtAnyStepOfTheSaveLeavesTheOldFileAndTheNextSaveSucceeds) {
+    struct Case {
+        const char* name;
+        int64_t bytesUntilFull;
+        bool failSync;
+        bool failReplace;
+    };
+    const Case cases[] = {
+        {"disk full at once", 0, false, false},
+        {"disk full inside the header", 5, false, false},
+        {"disk full after the first chunk", 70000, false, false},
+        {"write-through fails", -1, true, false},
+        {"replace refused", -1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Path());
+        TWinDescrList list;
+        list.AddDescr("", "old", "u", "", 0, 0, 1);
+        list.SaveRecords("closeit.pps");
+        const std::string oldBytes = ReadFileBytes(Path());
+        for (int i = 0; i < 3000; ++i)
+            list.AddDescr("", "new " + std::to_string(i), "http://n/", "", 0, 0, i);
+
+        sim::TFaultyFileSystem faulty(app.files);
+        faulty.BytesUntilFull = c.bytesUntilFull;
+        faulty.FailSync = c.failSync;
+        faulty.FailReplace = c.failReplace;
+        FileSystem = &faulty;
+        EXPECT_THROW(list.SaveRecords("closeit.pps"), std::runtime_error);
+        EXPECT_EQ(faulty.Failures, 1);
+        EXPECT_TRUE(list.Modified);
+        EXPECT_EQ(ReadFileBytes(Path()), oldBytes);
+        EXPECT_FALSE(fs::exists(Path() + ".tmp"));
+
+        FileSystem = &app.files;
+        list.SaveRecords("closeit.pps");
+        EXPECT_FALSE(list.Modified);
+        TWinDescrList loaded;
+        loaded.LoadRecords("closeit.pps");
+        EXPECT_EQ(Entries(loaded), Entries(list));
+    }
+}
+
+// What an earlier version's two-step replace left when it was stopped between its steps: the
+// old file moved aside to ".old", the complete new one still at ".tmp", no list file.
+TEST_F(ListFile, AListFileLeftAsideByAnInterruptedSaveIsRecovered) {
+    const std::string older = U32(1) + U32(1) + Entry("older");
+    const std::string newer = U32(1) + U32(2) + Entry("newer") + Entry("");
+    const std::string cut = U32(1) + U32(2) + Entry("newer");  // the second entry is missing
+    const std::string longer = newer + "x";                    // bytes after the last entry
+    struct Case {
+        const char* name;
+        const char* main;  // nullptr: no list file
+        const char* tmp;
+        const char* old;
+        std::vector<std::string> loaded;
+        const char* from;  // the file recovered, nullptr: none
+    };
+    const std::vector<Case> cases = {
+        {"new file complete", nullptr, "newer", "older", {"newer", ""}, ".tmp"},
+        {"new file cut short", nullptr, "cut", "older", {"older"}, ".old"},
+        {"new file too long", nullptr, "longer", "older", {"older"}, ".old"},
+        {"only the old one", nullptr, nullptr, "older", {"older"}, ".old"},
+        {"an empty list file after a power cut", "", nullptr, "older", {"older"}, ".old"},
+        {"nothing whole", nullptr, "cut", "cut", {}, nullptr},
+        {"the list file stands", "older", "newer", "newer", {"older"}, nullptr},
+    };
+    auto bytesOf = [&](std::string_view which) -> std::string {
+        if (which == "older")
+            return older;
+        if (which == "newer")
+            return newer;
+        if (which == "cut")
+            return cut;
+        if (which == "longer")
+            return longer;
+        return "";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", ".tmp", ".old"})
+            fs::remove(Path() + suffix);
+        test::WriteFileBytes(app.log.FileName, "");
+        if (c.main)
+            WriteFileBytes(Path(), bytesOf(c.main));
+        if (c.tmp)
+            WriteFileBytes(Path() + ".tmp", bytesOf(c.tmp));
+        if (c.old)
+            WriteFileBytes(Path() + ".old", bytesOf(c.old));
+
+        TWinDescrList list;
+        list.LoadRecords("closeit.pps");
+        EXPECT_EQ(Entries(list), c.loaded);
+        EXPECT_FALSE(list.Modified);
+        if (c.from) {
+            EXPECT_NE(Log().find("Recovered " + Path() + " from " + Path() + c.from),
+                      std::string::npos);
+            // Moved back into its place, never copied or deleted.
+            EXPECT_EQ(ReadFileBytes(Path()),
+                      bytesOf(c.from == std::string(".tmp") ? c.tmp : c.old));
+            EXPECT_FALSE(fs::exists(Path() + c.from));
+        } else {
+            EXPECT_EQ(Log().find("Recovered"), std::string::npos);
+        }
+        // Whatever was not recovered stays where it was.
+        if (c.old && (!c.from || c.from != std::string(".old"))) {
+            EXPECT_EQ(ReadFileBytes(Path() + ".old"), bytesOf(c.old));
+        }
+    }
+}
+
+TEST_F(ListFile, ARecoveredListIsReadEvenWhereItCannotBeMovedBack) {
+    WriteFileBytes(Path() + ".old", U32(1) + U32(1) + Entry("older"));
+    sim::TFaultyFileSystem faulty(app.files);
+    faulty.FailReplace = true;
+    FileSystem = &faulty;
+    TWinDescrList list;
+    list.LoadRecords("closeit.pps");
+    EXPECT_EQ(Entries(list), std::vector<std::string>{"older"});
+    EXPECT_TRUE(fs::exists(Path() + ".old"));
+    EXPECT_FALSE(fs::exists(Path()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Stories of the monitor on a simulated desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/paths.h"
@@ -412,6 +413,47 @@ TEST(MainForm, ClosingIsAllowedOnlyAfterExitOrTheEndOfTheSession) {
     for (const auto& c : cases)
         EXPECT_EQ(TFormBrantor::WMShowOptions(c.wParam, c.lParam), c.opens);
 }
+
+namespace title_lines {
+
+size_t CountTitleLines(World& w) {
+    auto lines = w.EventLines();
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("TitleChanged", 0) == 0;
+    }));
+}
+
+// A window whose address cannot be read starts the settle second again every tick, but says so
+// in the log only when what it would say is new.
+TEST(Monitor, ATitleLineIsWrittenOnlyWhenTheTitleOrAddressDiffersFromTheLastOne) {
+    World w;
+    w.Start();
+    w.Tick();
+    HWnd wnd = w.OpenExplorer("Page", "http://p/");
+    HWnd edit = w.EditOf(wnd);
+    w.desktop.SetTextRead(edit, sim::TTextRead::Fails);
+    w.Tick(30);
+    EXPECT_EQ(CountTitleLines(w), 1u);
+    EXPECT_EQ(w.program->FormTheyWereBrowsed.List().Count(), 0);  // it never settles
+
+    w.desktop.SetText(wnd, "Other");
+    w.Tick(10);
+    EXPECT_EQ(CountTitleLines(w), 2u);
+
+    w.desktop.SetTextRead(edit, sim::TTextRead::Answers);  // the address can be read again
+    w.Tick(10);
+    EXPECT_EQ(CountTitleLines(w), 3u);
+    auto lines = w.EventLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "TitleChanged BrowserWnd Wnd[" + H(wnd) + "] Title[Other] URL[http://p/]"),
+              lines.end());
+
+    w.desktop.SetText(wnd, "Page");  // a title seen before is a change all the same
+    w.Tick(10);
+    EXPECT_EQ(CountTitleLines(w), 4u);
+}
+
+}  // namespace title_lines
 
 }  // namespace
 }  // namespace vellomar

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/fake_clock.h"
+#include "sim/posix_file_system.h"
+#include "support/file_system.h"
 #include "test_util.h"
 
 namespace vellomar {
@@ -199,6 +203,113 @@ TEST(LogFile, FileNameFollowsTheProgram) {
     for (const auto& c : cases)
         EXPECT_EQ(LogFileNameFor(c.program), c.log);
 }
+
+namespace log_cap {
+
+// The text and stamp of each stamped line, checked against the offset where it begins.
+void ExpectStampsMatchOffsets(const std::string& bytes) {
+    size_t offset = 0;
+    while (offset < bytes.size()) {
+        size_t end = bytes.find("\r\n", offset);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = bytes.substr(offset, end - offset);
+        if (line.size() > 10 && line[2] == ':' && line[9] == ':') {
+            std::string afterPrefix = line.substr(10);
+            size_t blank = afterPrefix.find(' ');
+            std::string text = afterPrefix.substr(blank + 1);
+            EXPECT_EQ(std::stoi(afterPrefix.substr(0, blank)),
+                      TLogFile::StampNumber(static_cast<uint32_t>(text.size()),
+                                            static_cast<uint32_t>(offset)))
+                << line;
+        }
+        offset = end + 2;
+    }
+}
+
+std::string ReadAt(const std::string& name, uint64_t offset) {
+    std::ifstream in(name, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class LogCap : public ::testing::Test {
+protected:
+    LogCap() { FileSystem = &files; }
+    ~LogCap() override { FileSystem = nullptr; }
+    TempDir dir;
+    sim::TPosixFileSystem files;
+    sim::TFakeClock clock{SampleTime()};
+};
+
+TEST_F(LogCap, ALogPastTheCapMovesAsideAndTheNewOneSaysWhereItContinuesFrom) {
+    const std::string name = dir.File("vellomar.LOG");
+    test::WriteFileBytes(name + ".1", "an older log\r\n");
+    TLogFile log(name, false, clock);
+    log.LevelMask = LogLevelAll;
+    log.WriteStartBanner();
+    log.WriteLine(LogLevelEvent, "first", true);
+    const std::string head = ReadFileBytes(name);
+
+    // At the cap the file still grows.
+    std::filesystem::resize_file(name, kLogMaxSize);  // sparse: no 64 MiB written
+    log.WriteLine(LogLevelEvent, "at the cap", true);
+    EXPECT_GT(std::filesystem::file_size(name), static_cast<uintmax_t>(kLogMaxSize));
+    EXPECT_EQ(ReadFileBytes(name + ".1"), "an older log\r\n");
+
+    // Past it, the next line starts a new file.
+    const uint64_t full = std::filesystem::file_size(name);
+    log.WriteLine(LogLevelEvent, "after", true);
+    EXPECT_EQ(std::filesystem::file_size(name + ".1"), full);
+    std::string moved(head.size(), '\0');
+    std::ifstream(name + ".1", std::ios::binary)
+        .read(moved.data(), static_cast<std::streamsize>(moved.size()));
+    EXPECT_EQ(moved, head);
+
+    const std::string bytes = ReadFileBytes(name);
+    std::vector<std::string> lines = SplitLines(bytes);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "                ------ Start --- 15/12/26 13:05:09 ---");
+    EXPECT_EQ(lines[1].substr(0, 10), "05:09:042:");
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 33), "Log continues from vellomar.LOG.1");
+    EXPECT_EQ(lines[2].substr(lines[2].size() - 6), " after");
+    ExpectStampsMatchOffsets(bytes);
+}
+
+TEST_F(LogCap, ALogThatCannotBeMovedAsideKeepsGrowing) {
+    const std::string name = dir.File("x.LOG");
+    std::filesystem::create_directories(name + ".1/inside");  // the name is taken for good
+    TLogFile log(name, false, clock);
+    log.LevelMask = LogLevelAll;
+    std::filesystem::resize_file(name, kLogMaxSize + 1);
+    log.WriteLine(LogLevelEvent, "still written", true);
+    log.WriteLine(LogLevelEvent, "and again", true);
+    std::string tail = ReadAt(name, kLogMaxSize + 1);
+    std::vector<std::string> lines = SplitLines(tail);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "05:09:042:" + std::to_string(TLogFile::StampNumber(13, kLogMaxSize + 1)) +
+                            " still written");
+}
+
+// Offsets past 2 GiB and 4 GiB: the file keeps taking lines, and the stamp keeps its 32-bit
+// arithmetic (the offset modulo 2^32).
+TEST_F(LogCap, OffsetsPastTwoAndFourGiBAreReadWhole) {
+    const std::string name = dir.File("big.LOG");
+    TLogFile log(name, false, clock);
+    log.LevelMask = LogLevelAll;
+    log.MaxSize = 0;  // no cap
+    for (uint64_t size : {(uint64_t{1} << 31) + 5, (uint64_t{1} << 32) + 7}) {
+        std::filesystem::resize_file(name, size);
+        log.WriteLine(LogLevelEvent, "far out", true);
+        EXPECT_EQ(
+            ReadAt(name, size),
+            "05:09:042:" + std::to_string(TLogFile::StampNumber(7, static_cast<uint32_t>(size))) +
+                " far out\r\n");
+    }
+}
+
+}  // namespace log_cap
 
 }  // namespace
 }  // namespace vellomar

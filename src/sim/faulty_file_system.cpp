@@ -1,0 +1,40 @@
+#include "sim/faulty_file_system.h"
+
+#include <stdexcept>
+
+#include "support/text_format.h"
+
+namespace vellomar::sim {
+
+void TFaultyFileSystem::Write(std::FILE* file, const void* data, size_t size,
+                              const std::string& name) {
+    if (BytesUntilFull >= 0 && static_cast<int64_t>(size) > BytesUntilFull) {
+        // What fits goes to the file first, as on a disk that fills up mid-write.
+        real_.Write(file, data, static_cast<size_t>(BytesUntilFull), name);
+        BytesUntilFull = 0;
+        ++Failures;
+        throw std::runtime_error(Format("Cannot write file \"%s\". %s",
+                                        {name, "There is not enough space on the disk."}));
+    }
+    real_.Write(file, data, size, name);
+    if (BytesUntilFull >= 0)
+        BytesUntilFull -= static_cast<int64_t>(size);
+}
+
+void TFaultyFileSystem::Sync(std::FILE* file, const std::string& name) {
+    if (FailSync) {
+        ++Failures;
+        throw std::runtime_error(Format("Cannot write file \"%s\". %s", {name, "Injected fault."}));
+    }
+    real_.Sync(file, name);
+}
+
+void TFaultyFileSystem::Replace(const std::string& from, const std::string& to) {
+    if (FailReplace) {
+        ++Failures;
+        throw std::runtime_error(Format("Cannot create file \"%s\". %s", {to, "Injected fault."}));
+    }
+    real_.Replace(from, to);
+}
+
+}  // namespace vellomar::sim

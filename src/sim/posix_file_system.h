@@ -1,0 +1,16 @@
+#pragma once
+// The file system of the Linux build that the tests and benchmarks run: fsync for the file,
+// rename, then fsync for the folder, so that the new name itself survives a power cut.
+#include "support/file_system.h"
+
+namespace vellomar::sim {
+
+class TPosixFileSystem : public TFileSystem {
+public:
+    int64_t SeekEnd(std::FILE* file) override;
+    void Write(std::FILE* file, const void* data, size_t size, const std::string& name) override;
+    void Sync(std::FILE* file, const std::string& name) override;
+    void Replace(const std::string& from, const std::string& to) override;
+};
+
+}  // namespace vellomar::sim

@@ -1,0 +1,43 @@
+#include "support/file_system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "support/text_format.h"
+
+namespace vellomar {
+
+TFileSystem* FileSystem = nullptr;
+
+TFileSystem& Files() {
+    static TStdioFileSystem stdio;
+    return FileSystem ? *FileSystem : stdio;
+}
+
+int64_t TStdioFileSystem::SeekEnd(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    return std::ftell(file);
+}
+
+void TStdioFileSystem::Write(std::FILE* file, const void* data, size_t size,
+                             const std::string& name) {
+    if (std::fwrite(data, 1, size, file) != size)
+        throw std::runtime_error(
+            Format("Cannot write file \"%s\". %s", {name, std::string(std::strerror(errno))}));
+}
+
+void TStdioFileSystem::Sync(std::FILE* file, const std::string& name) {
+    if (std::fflush(file) != 0)
+        throw std::runtime_error(
+            Format("Cannot write file \"%s\". %s", {name, std::string(std::strerror(errno))}));
+}
+
+void TStdioFileSystem::Replace(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw std::runtime_error(
+            Format("Cannot create file \"%s\". %s", {to, std::string(std::strerror(errno))}));
+}
+
+}  // namespace vellomar

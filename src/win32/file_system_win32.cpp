@@ -1,0 +1,65 @@
+#include "win32/file_system_win32.h"
+
+#include <windows.h>
+
+#include <io.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "support/text_format.h"
+
+namespace vellomar::win32 {
+
+namespace {
+
+// The system's own text for an error code, without its line break.
+std::string SystemErrorText(DWORD error) {
+    char* buffer = nullptr;
+    DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = length ? std::string(buffer, length)
+                              : Format("System error %d.", {static_cast<int32_t>(error)});
+    if (buffer)
+        LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+[[noreturn]] void Throw(const char* what, const std::string& name, const std::string& reason) {
+    throw std::runtime_error(Format("%s \"%s\". %s", {what, name, reason}));
+}
+
+}  // namespace
+
+int64_t TWin32FileSystem::SeekEnd(std::FILE* file) {
+    // fseek and ftell take a 32-bit long here: past 2 GiB they fail.
+    if (_fseeki64(file, 0, SEEK_END) != 0)
+        return -1;
+    return _ftelli64(file);
+}
+
+void TWin32FileSystem::Write(std::FILE* file, const void* data, size_t size,
+                             const std::string& name) {
+    if (std::fwrite(data, 1, size, file) != size)
+        Throw("Cannot write file", name, std::strerror(errno));
+}
+
+void TWin32FileSystem::Sync(std::FILE* file, const std::string& name) {
+    if (std::fflush(file) != 0)
+        Throw("Cannot write file", name, std::strerror(errno));
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle))
+        Throw("Cannot write file", name, SystemErrorText(GetLastError()));
+}
+
+void TWin32FileSystem::Replace(const std::string& from, const std::string& to) {
+    // One step, and not done until the new name is on the disk. The ANSI names match fopen's.
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        Throw("Cannot create file", to, SystemErrorText(GetLastError()));
+}
+
+}  // namespace vellomar::win32

@@ -1,0 +1,16 @@
+#pragma once
+// The file system of the Windows program: 64-bit file positions, FlushFileBuffers, and
+// MoveFileEx with write-through to replace a list file in one step.
+#include "support/file_system.h"
+
+namespace vellomar::win32 {
+
+class TWin32FileSystem : public TFileSystem {
+public:
+    int64_t SeekEnd(std::FILE* file) override;
+    void Write(std::FILE* file, const void* data, size_t size, const std::string& name) override;
+    void Sync(std::FILE* file, const std::string& name) override;
+    void Replace(const std::string& from, const std::string& to) override;
+};
+
+}  // namespace vellomar::win32
