@@ -1,9 +1,10 @@
 // Format with any pattern and arguments against a slow formatter written from its rules: the
 // same text, or both refuse the pattern. A refusal is std::logic_error and nothing else.
-#include <fuzzer/FuzzedDataProvider.h>
-
+// Input: the pattern, then up to five arguments, each after a zero byte: "s" and a text, or a
+// decimal number (its low 32 bits; 0 when it is not one).
 #include <cstddef>
 #include <cstdint>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "split_input.h"
 #include "support/text_format.h"
 
 using namespace vellomar;
@@ -141,16 +143,23 @@ void Call(std::string& out, const std::string& pattern, const std::vector<Arg>& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider input(data, size);
-    std::vector<Arg> args(input.ConsumeIntegralInRange<size_t>(0, 5));
-    for (Arg& arg : args) {
-        arg.IsText = input.ConsumeBool();
-        if (arg.IsText)
-            arg.Text = input.ConsumeRandomLengthString(64);
-        else
-            arg.Number = input.ConsumeIntegral<int32_t>();
+    std::vector<std::string> pieces = vellomar::fuzz::SplitInput(
+        std::string_view(reinterpret_cast<const char*>(data), size), '\0', 6);
+    std::string pattern = pieces[0];
+    std::vector<Arg> args;
+    for (size_t n = 1; n < pieces.size(); ++n) {
+        const std::string& piece = pieces[n];
+        Arg arg;
+        arg.IsText = !piece.empty() && piece[0] == 's';
+        if (arg.IsText) {
+            arg.Text = piece.substr(1);
+        } else {
+            int64_t number = 0;
+            std::from_chars(piece.data(), piece.data() + piece.size(), number);
+            arg.Number = static_cast<int32_t>(static_cast<uint32_t>(number));
+        }
+        args.push_back(arg);
     }
-    std::string pattern = input.ConsumeRemainingBytesAsString();
 
     std::optional<std::string> expected = ReferenceFormat(pattern, args);
     std::string out = "head:";

@@ -1,13 +1,16 @@
 // MatchMask, FindMatch and FindExact on any masks, texts and record texts, against a slow
 // matcher and a field splitter written from the rules (a differential target).
-#include <fuzzer/FuzzedDataProvider.h>
-
+// Input, in lines: a mask, a text, the title and the URL asked for, then up to eight record
+// texts (0x01 between fields), the last taking the rest. A mask line that starts with 0x7F
+// and two more bytes N and C stands for its remaining bytes with 9,990 + N % 21 bytes C
+// inserted after the first: masks that reach the cut at 9,999 bytes without inputs that long.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz_check.h"
+#include "split_input.h"
 #include "lists/win_descr.h"
 
 using namespace vellomar;
@@ -15,51 +18,39 @@ using namespace vellomar::fuzz;
 
 namespace {
 
-// Masks long enough to reach the 9,999-byte cut after a leading asterisk, without inputs
-// that long: a run of one byte spliced in somewhere.
-std::string TakeMask(FuzzedDataProvider& input) {
-    std::string mask = input.ConsumeRandomLengthString(64);
-    if (input.ConsumeIntegralInRange<int>(0, 7) == 0) {
-        size_t run = input.ConsumeIntegralInRange<size_t>(9990, 10010);
-        char fill = input.ConsumeIntegral<char>();
-        size_t at = input.ConsumeIntegralInRange<size_t>(0, mask.size());
-        mask.insert(at, run, fill);
-    }
+std::string Mask(const std::string& line) {
+    if (line.size() < 3 || line[0] != '\x7f')
+        return line;
+    std::string mask = line.substr(3);
+    size_t run = 9990 + static_cast<unsigned char>(line[1]) % 21;
+    mask.insert(mask.empty() ? 0 : 1, run, line[2]);
     return mask;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider input(data, size);
+    std::vector<std::string> lines =
+        SplitInput(std::string_view(reinterpret_cast<const char*>(data), size), '\n', 12);
+    size_t records = lines.size() > 4 ? lines.size() - 4 : 0;
+    lines.resize(4 + records);
 
-    std::string mask = TakeMask(input);
-    std::string text = input.ConsumeRandomLengthString(10100);
+    std::string mask = Mask(lines[0]);
+    const std::string& text = lines[1];
     FUZZ_CHECK(MatchMask(mask, text) == ReferenceMatch(mask, text));
 
-    // A list of records, some built from fields, some raw texts with separators anywhere.
+    const std::string& title = lines[2];
+    const std::string& url = lines[3];
     TWinDescrList list;
     std::vector<ReferenceRecord> reference;
-    size_t count = input.ConsumeIntegralInRange<size_t>(0, 6);
-    for (size_t i = 0; i < count; ++i) {
-        std::string record;
-        if (input.ConsumeBool()) {
-            std::string title = input.ConsumeRandomLengthString(24);
-            std::string url = input.ConsumeRandomLengthString(24);
-            record = RecordText("", title, url, "", 1, 0, 0);
-        } else {
-            record = input.ConsumeRandomLengthString(48);
-        }
-        list.Add(record);
-        reference.push_back(ReferenceParseRecord(record));
+    for (size_t i = 0; i < records; ++i) {
+        list.Add(lines[4 + i]);
+        reference.push_back(ReferenceParseRecord(lines[4 + i]));
     }
-    std::string title = input.ConsumeRandomLengthString(24);
-    std::string url = input.ConsumeRemainingBytesAsString();
-    // Half of the time ask with a record's own fields, which the look-ups must find.
-    if (!reference.empty() && !title.empty() && (title[0] & 1)) {
-        const ReferenceRecord& r = reference[static_cast<size_t>(title[0]) % reference.size()];
-        title = r.Fields[1];
-        url = r.Fields[2];
+    // Masks made long in the same way, as a record's title and URL.
+    if (records > 0 && lines[0].size() >= 3 && lines[0][0] == '\x7f') {
+        list.Add(RecordText("", Mask(lines[0]), Mask(lines[0]), "", 1, 0, 0));
+        reference.push_back(ReferenceParseRecord(list.Strings(list.Count() - 1)));
     }
 
     int match = -1;

@@ -1,7 +1,10 @@
 // Record texts: reading any text against a field splitter written from the rules, building
 // and reading again (a round trip), and fitting an over-long text into the list file's limit.
-#include <fuzzer/FuzzedDataProvider.h>
-
+// Input: seven bytes, then the record text. The first says what is tested: "0" (any byte
+// but those below) the text as it is; "1" the text with a run of bytes spliced in; "2" a
+// record built from the text's fields with a run spliced into field (byte 2, "0" to "3":
+// Spare1, Title, URL, Spare2). Bytes 3 and 4 give the run's length (little-endian, at most
+// 40,000), byte 5 its byte, bytes 6 and 7 where it goes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,15 +40,14 @@ bool StartsWith(const std::string& text, const std::string& head) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider input(data, size);
-    // 0: the text as it is; 1: a run spliced into the text; 2: a run spliced into a field of a
-    // record built from it (as the program builds every record it keeps in memory).
-    int mode = input.ConsumeIntegralInRange<int>(0, 2);
-    size_t run = input.ConsumeIntegralInRange<size_t>(0, 40000);
-    char fill = input.ConsumeIntegral<char>();
-    int field = input.ConsumeIntegralInRange<int>(0, 3);
-    size_t at = input.ConsumeIntegral<uint16_t>();
-    std::string text = input.ConsumeRemainingBytesAsString();
+    if (size < 7)
+        return 0;
+    int mode = data[0] == '1' ? 1 : data[0] == '2' ? 2 : 0;
+    int field = (data[1] - '0') & 3;
+    size_t run = (data[2] | data[3] << 8) % 40001;
+    char fill = static_cast<char>(data[4]);
+    size_t at = data[5] | data[6] << 8;
+    std::string text(reinterpret_cast<const char*>(data) + 7, size - 7);
     if (fill == kFieldSeparator)
         fill = 'x';
     if (mode == 1)

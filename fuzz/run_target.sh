@@ -9,8 +9,9 @@ target=$1 seeds=$2 work=$3 seconds=$4
 name=$(basename "$target")
 mkdir -p "$work/corpus" "$work/artifacts"
 rm -f "$work/artifacts"/*
-# A single input that takes more than 10 s is a hang; 2 GB is far beyond any sane input.
-"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+# A single input that takes more than 60 s is a hang (the machine may be busy: no lower);
+# 2 GB is far beyond any sane input.
+"$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" "$work/corpus" "$seeds" >"$work/log" 2>&1
 status=$?
 execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)

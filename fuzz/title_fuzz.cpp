@@ -1,7 +1,7 @@
 // The title cut and the address read on any caption and edit text, against references written
 // from their rules; the reads go through the simulated desktop as the tick makes them.
-#include <fuzzer/FuzzedDataProvider.h>
-
+// Input: "A" when the edit control answers (any other byte: it does not), then the default
+// text, a line feed, the edit control's text, a line feed, and the caption (the rest).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "browser/browser_text.h"
 #include "fuzz_check.h"
+#include "split_input.h"
 #include "sim/sim_desktop.h"
 
 using namespace vellomar;
@@ -78,11 +79,14 @@ struct Desktop {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Desktop desktop;
-    FuzzedDataProvider input(data, size);
-    std::string fallback = input.ConsumeRandomLengthString(32);
-    std::string address = input.ConsumeRandomLengthString(400);
-    bool answers = input.ConsumeBool();
-    std::string caption = input.ConsumeRemainingBytesAsString();
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    bool answers = !bytes.empty() && bytes[0] == 'A';
+    std::vector<std::string> pieces =
+        vellomar::fuzz::SplitInput(bytes.substr(bytes.empty() ? 0 : 1), '\n', 3);
+    pieces.resize(3);
+    const std::string& fallback = pieces[0];
+    const std::string& address = pieces[1];
+    const std::string& caption = pieces[2];
 
     std::string expectedTitle = ReferenceTitle(caption);
     std::string cut = caption;
