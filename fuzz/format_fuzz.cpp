@@ -1,6 +1,6 @@
 // Format with any pattern and arguments against a slow formatter written from its rules: the
 // same text, or both refuse the pattern. A refusal is std::logic_error and nothing else.
-// Input: the pattern, then up to five arguments, each after a zero byte: "s" and a text, or a
+// Input: the pattern, then up to six arguments, each after a zero byte: "s" and a text, or a
 // decimal number (its low 32 bits; 0 when it is not one).
 #include <cstddef>
 #include <cstdint>
@@ -133,10 +133,14 @@ void Call(std::string& out, const std::string& pattern, const std::vector<Arg>& 
         case 4:
             return FormatTo(out, pattern,
                             {ToFmtArg(a[0]), ToFmtArg(a[1]), ToFmtArg(a[2]), ToFmtArg(a[3])});
-        default:
+        case 5:
             return FormatTo(
                 out, pattern,
                 {ToFmtArg(a[0]), ToFmtArg(a[1]), ToFmtArg(a[2]), ToFmtArg(a[3]), ToFmtArg(a[4])});
+        default:
+            return FormatTo(out, pattern,
+                            {ToFmtArg(a[0]), ToFmtArg(a[1]), ToFmtArg(a[2]), ToFmtArg(a[3]),
+                             ToFmtArg(a[4]), ToFmtArg(a[5])});
     }
 }
 
@@ -144,7 +148,7 @@ void Call(std::string& out, const std::string& pattern, const std::vector<Arg>& 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> pieces = vellomar::fuzz::SplitInput(
-        std::string_view(reinterpret_cast<const char*>(data), size), '\0', 6);
+        std::string_view(reinterpret_cast<const char*>(data), size), '\0', 7);
     std::string pattern = pieces[0];
     std::vector<Arg> args;
     for (size_t n = 1; n < pieces.size(); ++n) {
