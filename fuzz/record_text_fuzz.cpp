@@ -86,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(fit.Flag == big.Flag && fit.Spare3 == big.Spare3 && fit.Added == big.Added);
         FUZZ_CHECK(StartsWith(big.Spare1, fit.Spare1));
         FUZZ_CHECK(StartsWith(big.Spare2, fit.Spare2));
-        FUZZ_CHECK(MatchMask(fit.Title, big.Title));
-        FUZZ_CHECK(MatchMask(fit.URL, big.URL));
+        // (A mask that starts with "*" is read only to 9,999 bytes after it, so a longer one
+        // may not match even its own text; the cut must not lose a match the record had.)
+        FUZZ_CHECK(!MatchMask(big.Title, big.Title) || MatchMask(fit.Title, big.Title));
+        FUZZ_CHECK(!MatchMask(big.URL, big.URL) || MatchMask(fit.URL, big.URL));
         if (longText.size() <= kMaxRecordText)
             FUZZ_CHECK(fit == big);
     }
