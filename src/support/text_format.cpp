@@ -6,6 +6,19 @@ namespace vellomar {
 
 namespace {
 
+// Our patterns ask for a few columns at most; anything wider is a broken pattern, refused
+// before the number can overflow or the output grow without bound.
+constexpr int kMaxFieldSize = 1024;
+
+// Reads the digits at pattern[i] into value, refusing a number above kMaxFieldSize.
+void ReadFieldSize(std::string_view pattern, size_t& i, int& value) {
+    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') {
+        value = value * 10 + (pattern[i++] - '0');
+        if (value > kMaxFieldSize)
+            throw std::logic_error("format width or precision too large");
+    }
+}
+
 void AppendUnsigned(std::string& digits, uint32_t value, unsigned base) {
     static const char kDigits[] = "0123456789ABCDEF";
     char buffer[16];
@@ -49,14 +62,12 @@ void FormatTo(std::string& out, std::string_view pattern, std::initializer_list<
             continue;
         }
         int width = 0;
-        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
-            width = width * 10 + (pattern[i++] - '0');
+        ReadFieldSize(pattern, i, width);
         int precision = -1;
         if (i < pattern.size() && pattern[i] == '.') {
             ++i;
             precision = 0;
-            while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
-                precision = precision * 10 + (pattern[i++] - '0');
+            ReadFieldSize(pattern, i, precision);
         }
         if (i >= pattern.size())
             throw std::logic_error("format pattern ends inside a conversion");

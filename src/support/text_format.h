@@ -32,8 +32,9 @@ private:
 // Conversions: %d signed decimal, %u unsigned decimal, %x upper-case hexadecimal of the
 // 32-bit value, %s text, %% a percent sign. An optional width and ".precision" follow the
 // usual rules: numbers are zero-padded to the precision and blank-padded to the width; a
-// text is cut to the precision. A pattern that does not fit its arguments is a program
-// error and throws std::logic_error.
+// text is cut to the precision. Width and precision are at most 1024. A pattern that does not
+// fit its arguments, or asks for a wider field, is a program error and throws
+// std::logic_error.
 std::string Format(std::string_view pattern, std::initializer_list<FmtArg> args);
 
 // Appends the result to out, reusing its storage (for the hot paths).

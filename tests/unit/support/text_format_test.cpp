@@ -26,5 +26,18 @@ TEST(Format, APatternThatDoesNotFitItsArgumentsIsAProgramError) {
     EXPECT_THROW(Format("%", {1}), std::logic_error);
 }
 
+// Widths and precisions beyond any line we write once overflowed the counter (undefined
+// behaviour), overflowed the padded length, or asked for gigabytes.
+TEST(Format, AFieldTooWideIsAProgramError) {
+    EXPECT_THROW(Format("%5555555555d", {1}), std::logic_error);
+    EXPECT_THROW(Format("%.2147483647d", {1}), std::logic_error);
+    EXPECT_THROW(Format("%2000000000s", {"x"}), std::logic_error);
+    EXPECT_THROW(Format("%1025d", {1}), std::logic_error);
+    EXPECT_THROW(Format("%.1025s", {"x"}), std::logic_error);
+    EXPECT_EQ(Format("%1024d", {1}).size(), 1024u);
+    EXPECT_EQ(Format("%.1024x", {1}).size(), 1024u);
+    EXPECT_EQ(Format("%0005d", {7}), "    7");
+}
+
 }  // namespace
 }  // namespace vellomar

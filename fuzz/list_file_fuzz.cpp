@@ -1,0 +1,149 @@
+// The list file reader on any bytes, against a reader written from the layout; then the
+// records are saved and read again and must come back the same, in the layout byte for byte.
+// The reader only takes a file name, so the files live in a folder on tmpfs.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "lists/win_descr.h"
+#include "sim/fake_clock.h"
+#include "sim/mem_registry.h"
+#include "support/log_file.h"
+#include "support/paths.h"
+#include "support/reg_proc.h"
+#include "support/version_stamp.h"
+
+using namespace vellomar;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kListName[] = "closeit.pps";
+
+// Every entry that the data holds whole, at most the announced count; an entry with a length
+// of 0 or less is an empty record.
+std::vector<std::string> ReferenceRecords(const uint8_t* data, size_t size) {
+    std::vector<std::string> records;
+    if (size < 8)
+        return records;
+    int32_t count = static_cast<int32_t>(static_cast<uint32_t>(data[4]) | data[5] << 8 |
+                                         data[6] << 16 | static_cast<uint32_t>(data[7]) << 24);
+    size_t pos = 8;
+    for (int32_t i = 0; i < count; ++i) {
+        if (size - pos < 2)
+            break;
+        int16_t length = static_cast<int16_t>(data[pos] | data[pos + 1] << 8);
+        pos += 2;
+        if (length <= 0) {
+            records.emplace_back();
+            continue;
+        }
+        if (size - pos < static_cast<size_t>(length))
+            break;
+        records.emplace_back(reinterpret_cast<const char*>(data + pos), length);
+        pos += static_cast<size_t>(length);
+    }
+    return records;
+}
+
+std::string Layout(const std::vector<std::string>& records) {
+    std::string out;
+    auto put = [&out](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(1, 4);
+    put(static_cast<uint32_t>(records.size()), 4);
+    for (const std::string& record : records) {
+        put(static_cast<uint32_t>(record.size()), 2);
+        out += record;
+    }
+    return out;
+}
+
+std::vector<std::string> Entries(const TWinDescrList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(list.Strings(i));
+    return out;
+}
+
+void WriteBytes(const std::string& path, const void* data, size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    FUZZ_CHECK(file != nullptr);
+    FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size);
+    FUZZ_CHECK(std::fclose(file) == 0);
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    FUZZ_CHECK(file != nullptr);
+    std::string out;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        out.append(buffer, n);
+    std::fclose(file);
+    return out;
+}
+
+// The program's singletons over a private folder on tmpfs, removed when the run ends.
+struct Program {
+    Program() {
+        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "vellomar-fuzz-XXXXXX").string();
+        FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
+        folder = pattern;
+        ProgramPath = (folder / "vellomar.exe").string();
+        AppVersion.ProductName = "Vellomar";
+        log = std::make_unique<TLogFile>((folder / "vellomar.LOG").string(), false, clock);
+        AppLog = log.get();
+        SharedRegistry = &shared;
+        std::atexit([] { fs::remove_all(folder); });
+    }
+    static inline fs::path folder;
+    sim::TFakeClock clock;
+    sim::TMemRegistry registry;
+    TSharedRegistry shared{registry};
+    std::unique_ptr<TLogFile> log;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Program program;
+    const std::string path = AppDirFile(kListName);
+    WriteBytes(path, data, size);
+
+    std::vector<std::string> expected = ReferenceRecords(data, size);
+    TWinDescrList list;
+    list.LoadRecords(kListName);
+    FUZZ_CHECK(Entries(list) == expected);
+    FUZZ_CHECK(!list.Modified);
+
+    // Loading appends to what the list holds.
+    TWinDescrList twice;
+    twice.Add("first");
+    twice.LoadRecords(kListName);
+    FUZZ_CHECK(twice.Count() == list.Count() + 1 && twice.Strings(0) == "first");
+
+    list.Modified = true;
+    list.SaveRecords(kListName);
+    FUZZ_CHECK(!list.Modified);
+    FUZZ_CHECK(ReadBytes(path) == Layout(expected));
+
+    TWinDescrList again;
+    again.LoadRecords(kListName);
+    FUZZ_CHECK(Entries(again) == expected);
+    std::remove(path.c_str());
+    return 0;
+}
