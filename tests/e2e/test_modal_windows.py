@@ -27,7 +27,7 @@ def main(checks):
         app.start()
         app.post(WM_COMMAND, IDM_CLOSE_IT)
         desk.wait_visible(CLOSE_IT)
-        rows = desk.rect(CLOSE_IT, "LISTBOX")
+        rows = desk.list_rect(CLOSE_IT)
 
         def try_to_delete_first_row(what):
             desk.click(row(rows, 0))
