@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vellomar::win32 {
@@ -15,6 +16,11 @@ HWND ToHwnd(HWnd wnd) {
 
 HWnd FromHwnd(HWND wnd) {
     return static_cast<HWnd>(reinterpret_cast<uintptr_t>(wnd));
+}
+
+BOOL CALLBACK CollectWindow(HWND wnd, LPARAM list) {
+    reinterpret_cast<std::vector<HWnd>*>(list)->push_back(FromHwnd(wnd));
+    return TRUE;
 }
 
 // HWND_BROADCAST as a 32-bit value. No real window has it; a message sent or posted to it
@@ -78,7 +84,25 @@ static_assert(sizeof(TProcessEntryA) == 296, "the ANSI process entry of 32-bit W
 
 }  // namespace
 
+HWnd TWin32Desktop::NextTopLevel(HWnd after) {
+    if (after == 0) {
+        topLevel_.clear();  // keeps its capacity: a steady walk allocates nothing
+        EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&topLevel_));
+        walkPos_ = 0;
+    } else if (walkPos_ < topLevel_.size() && topLevel_[walkPos_] == after) {
+        ++walkPos_;
+    } else {
+        auto it = std::find(topLevel_.begin(), topLevel_.end(), after);
+        if (it == topLevel_.end())  // not a walk of ours: ask the system
+            return FromHwnd(FindWindowExA(nullptr, ToHwnd(after), nullptr, nullptr));
+        walkPos_ = static_cast<size_t>(it - topLevel_.begin()) + 1;
+    }
+    return walkPos_ < topLevel_.size() ? topLevel_[walkPos_] : 0;
+}
+
 HWnd TWin32Desktop::FindChild(HWnd parent, HWnd childAfter, const char* className) {
+    if (parent == 0 && className == nullptr)
+        return NextTopLevel(childAfter);
     return FromHwnd(FindWindowExA(parent ? ToHwnd(parent) : nullptr,
                                   childAfter ? ToHwnd(childAfter) : nullptr, className, nullptr));
 }

@@ -2,6 +2,8 @@
 // The real desktop: the operations of browser/desktop.h over user32 and kernel32, in their
 // ANSI forms. Handles cross the boundary as 32-bit values, sign-extended as Windows does
 // between 32- and 64-bit processes.
+#include <vector>
+
 #include "browser/desktop.h"
 
 namespace vellomar::win32 {
@@ -21,6 +23,14 @@ public:
     void PostCloseRequest(HWnd wnd) override;
     int16_t AsyncKeyState(int virtualKey) override;
     bool TakeProcessSnapshot(std::vector<TProcessEntry>& out) override;
+
+private:
+    // Top-level windows are walked in one snapshot taken when a walk starts: FindWindowEx goes
+    // on from the window it stopped at, so a window that moves in the Z order meanwhile (a
+    // browser bringing up its new windows) could be skipped and seem closed for one scan.
+    HWnd NextTopLevel(HWnd after);
+    std::vector<HWnd> topLevel_;
+    size_t walkPos_ = 0;
 };
 
 }  // namespace vellomar::win32
