@@ -28,9 +28,9 @@ constexpr int kListEntries = 1000;
 constexpr int kChromiumHelpers = 600;
 
 enum class TBrowsersOnDesktop {
-    Explorer,       // Internet Explorer windows
-    Todays,         // Chrome, Edge and Firefox windows, and the Chromium browsers' other windows
-    TodaysOnly,     // the same browser windows, other programs' windows in place of the others
+    Explorer,    // Internet Explorer windows
+    Todays,      // Chrome, Edge and Firefox windows, and the Chromium browsers' other windows
+    TodaysOnly,  // the same browser windows, other programs' windows in place of the others
 };
 
 constexpr uint32_t kExplorerPid = 100;
@@ -127,12 +127,13 @@ struct SteadyState {
             std::string n = std::to_string(i);
             switch (i % 3) {
                 case 0:
-                    browsers.push_back(
-                        desktop.AddTopLevel(kChromePid, "Chrome_WidgetWin_1", "Page " + n + " - Google Chrome"));
+                    browsers.push_back(desktop.AddTopLevel(kChromePid, "Chrome_WidgetWin_1",
+                                                           "Page " + n + " - Google Chrome"));
                     break;
                 case 1:
-                    browsers.push_back(desktop.AddTopLevel(
-                        kEdgePid, "Chrome_WidgetWin_1", "Page " + n + " - Personal - Microsoft? Edge"));
+                    browsers.push_back(
+                        desktop.AddTopLevel(kEdgePid, "Chrome_WidgetWin_1",
+                                            "Page " + n + " - Personal - Microsoft? Edge"));
                     break;
                 default:
                     browsers.push_back(desktop.AddTopLevel(kFirefoxPid, "MozillaWindowClass",
@@ -142,8 +143,8 @@ struct SteadyState {
         }
         for (int i = 0; !todays && i < kBrowsers; ++i) {
             std::string n = std::to_string(i);
-            HWnd frame =
-                desktop.AddTopLevel(kExplorerPid, "IEFrame", "Page " + n + " - Microsoft Internet Explorer");
+            HWnd frame = desktop.AddTopLevel(kExplorerPid, "IEFrame",
+                                             "Page " + n + " - Microsoft Internet Explorer");
             HWnd w = desktop.AddChild(frame, "WorkerW");
             w = desktop.AddChild(w, "ReBarWindow32");
             w = desktop.AddChild(w, "ComboBoxEx32");

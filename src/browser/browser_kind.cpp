@@ -16,8 +16,8 @@ constexpr std::array kChromeSuffixes = {" - Google Chrome"sv, " - Chromium"sv};
 constexpr std::array kEdgeSuffixes = {" - Microsoft? Edge"sv, " - Microsoft Edge"sv};
 constexpr std::array kBraveSuffixes = {" - Brave"sv};
 constexpr std::array kFirefoxSuffixes = {
-    " \x97 Mozilla Firefox"sv, " \x97 Mozilla Firefox Private Browsing"sv,
-    " - Mozilla Firefox"sv, " - Mozilla Firefox Private Browsing"sv};
+    " \x97 Mozilla Firefox"sv, " \x97 Mozilla Firefox Private Browsing"sv, " - Mozilla Firefox"sv,
+    " - Mozilla Firefox Private Browsing"sv};
 // Not confirmed from the browsers' sources: the product's name after " - ", as the others.
 constexpr std::array kVivaldiSuffixes = {" - Vivaldi"sv};
 constexpr std::array kOperaSuffixes = {" - Opera"sv};

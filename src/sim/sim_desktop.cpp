@@ -23,8 +23,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 uint64_t TDesktopCalls::Total() const {
     return FindChild + ClassName + ProcessIdOf + WindowText + ReadTextTimeout + IsVisible +
-           WindowRect + WindowStyle + WindowExStyle + OwnerOf + ForegroundWindow + ParentOf + ScreenWidth + PostCloseRequest +
-           AsyncKeyState + TakeProcessSnapshot;
+           WindowRect + WindowStyle + WindowExStyle + OwnerOf + ForegroundWindow + ParentOf +
+           ScreenWidth + PostCloseRequest + AsyncKeyState + TakeProcessSnapshot;
 }
 
 TSimDesktop::TSimDesktop() = default;

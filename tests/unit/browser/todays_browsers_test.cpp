@@ -23,7 +23,8 @@ struct TodaysBrowsersTest : BrowserDesktop {
     static constexpr uint32_t kEditorPid = 2006;  // another program built on Chromium
 
     TodaysBrowsersTest() {
-        desktop.AddProcess(kChromePid, "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe");
+        desktop.AddProcess(kChromePid,
+                           "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe");
         desktop.AddProcess(kEdgePid, "msedge.exe");
         desktop.AddProcess(kBravePid, "brave.exe");
         desktop.AddProcess(kFirefoxPid, "firefox.exe");
@@ -94,7 +95,8 @@ TEST_F(TodaysBrowsersTest, OnlyTheBrowsersOwnWindowsAreBrowserWindows) {
              desktop.SetRect(w, {0, 0, 0, 0});
          }},
         {"owned (a menu or bubble)", [&](HWnd w) { desktop.SetOwner(w, main); }},
-        {"a tool window", [&](HWnd w) { desktop.SetStyle(w, kWsOverlappedWindow, kWsExToolWindow); }},
+        {"a tool window",
+         [&](HWnd w) { desktop.SetStyle(w, kWsOverlappedWindow, kWsExToolWindow); }},
         {"always on top (picture-in-picture)",
          [&](HWnd w) { desktop.SetStyle(w, kWsOverlappedWindow, kWsExTopmost); }},
         {"no title bar", [&](HWnd w) { desktop.SetStyle(w, kWsPopup, 0); }},
@@ -155,8 +157,8 @@ TEST_F(TodaysBrowsersTest, TheScanTracksTheBrowserWindowsAmongTheBrowsersOtherWi
     EXPECT_EQ(desktop.Calls().WindowText, 0u);  // the menus are turned away before their titles
 
     // A narrow window of today's browsers has the pop-up shape.
-    HWnd narrow = AddWindow(kEdgePid, "Chrome_WidgetWin_1", "Ad - Work - Microsoft? Edge",
-                            {0, 0, 240, 400});
+    HWnd narrow =
+        AddWindow(kEdgePid, "Chrome_WidgetWin_1", "Ad - Work - Microsoft? Edge", {0, 0, 240, 400});
     browsers.ScanBrowserWindows(3);
     ASSERT_EQ(browsers.IndexOfWnd(narrow), 3);
     EXPECT_TRUE(browsers.Items(3).LooksLikePopup());

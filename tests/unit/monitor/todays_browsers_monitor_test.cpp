@@ -25,9 +25,8 @@ struct ChromeWorld : World {
     }
     size_t CountLines(const std::string& start) {
         auto lines = EventLines();
-        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
-            return l.rfind(start, 0) == 0;
-        }));
+        return static_cast<size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const auto& l) { return l.rfind(start, 0) == 0; }));
     }
 };
 
@@ -117,8 +116,7 @@ TEST(TodaysBrowsersMonitor, TheAddressComesFromTheRegistrysAddressReader) {
     HWnd page = w.OpenChrome("Read - Google Chrome");
     w.Tick(15);
     EXPECT_EQ(w.desktop.CloseRequests(), std::vector<HWnd>{page});
-    EXPECT_EQ(World::Entries(w.program->FormTheyWereClosed.List()),
-              "Read|http://read.example/|1;");
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereClosed.List()), "Read|http://read.example/|1;");
     EXPECT_EQ(reader.reads, 2);  // on the new title and once it had stood a second
 }
 

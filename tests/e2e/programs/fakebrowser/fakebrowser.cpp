@@ -349,7 +349,8 @@ bool TodaysSuffix(const TWindowSpec& spec, std::wstring& suffix) {
     else if (kind == "brave")
         suffix = L" - Brave";
     else if (kind == "firefox")
-        suffix = spec.Private ? L" \u2014 Mozilla Firefox Private Browsing" : L" \u2014 Mozilla Firefox";
+        suffix =
+            spec.Private ? L" \u2014 Mozilla Firefox Private Browsing" : L" \u2014 Mozilla Firefox";
     else if (kind == "vivaldi")
         suffix = L" - Vivaldi";
     else if (kind == "opera-chromium")
