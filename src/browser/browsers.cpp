@@ -30,8 +30,10 @@ constexpr int32_t kMaxParentClimb = 1024;
 bool TBrowserData::IsAddressBarHidden() {
     if (!AddressBarHidden)
         return false;
-    if (IsTodaysBrowser(Kind))
-        return AddressBarHidden = false;
+    if (IsTodaysBrowser(Kind)) {
+        AddressBarHidden = false;
+        return false;
+    }
     AddressBarHidden = Kind == bkOpera ? EditWnd == 0 : !desktop_->IsVisible(EditWnd);
     return AddressBarHidden;
 }
