@@ -138,7 +138,7 @@ TEST_F(TodaysBrowsersTest, TheScanTracksTheBrowserWindowsAmongTheBrowsersOtherWi
         menu.ExStyle = kWsExToolWindow;
         desktop.AddWindow(menu);
     }
-    AddWindow(kChromePid, "Chrome_WidgetWin_0", "", {0, 0, 0, 0});
+    desktop.SetVisible(AddWindow(kChromePid, "Chrome_WidgetWin_0", "", {0, 0, 0, 0}), false);
     desktop.SetVisible(AddWindow(kEdgePid, "Chrome_WidgetWin_0", "", {0, 0, 0, 0}), false);
     browsers.ScanBrowserWindows(1);
     EXPECT_EQ(TrackedWnds(), (std::vector<HWnd>{chrome, edge, firefox}));
