@@ -111,6 +111,8 @@ void TFormBrantor::FindEditIfUnknown(TBrowserData& data) {
             FindEditWnd(browsers_.Desktop(), data.Wnd, data.Kind, EditSearchDepth(data.Kind));
 }
 
+// Today's browsers give no address from their window tree; so that the settle second can
+// end for them, only a new title starts it again.
 void TFormBrantor::ReadAddress(TBrowserData& data) {
     if (IsTodaysBrowser(data.Kind))
         browsers_.AddressReader().ReadAddress(data.Wnd, data.Kind, data.URL);
@@ -131,8 +133,7 @@ void TFormBrantor::ProcessWindow(TBrowserData& data) {
         LogWindow(LogLevelEvent, "+TheyWereBrowsed BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
     }
 
-    // B. A new title (or still no address) starts the settle second again. Today's browsers
-    // give no address: for them only the title counts.
+    // B. A new title (or still no address) starts the settle second again.
     ReadTitleInto(desktop, data.Wnd, data.Kind, data.Title, scratch_);
     if (data.LastTitle != data.Title || (data.URL.empty() && !IsTodaysBrowser(data.Kind))) {
         data.TitleTime = clock_.Now();
