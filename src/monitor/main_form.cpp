@@ -111,8 +111,8 @@ void TFormBrantor::FindEditIfUnknown(TBrowserData& data) {
             FindEditWnd(browsers_.Desktop(), data.Wnd, data.Kind, EditSearchDepth(data.Kind));
 }
 
-// Today's browsers give no address from their window tree; so that the settle second can
-// end for them, only a new title starts it again.
+// Today's browsers give their address only through the reader, which today reads none: so
+// that their settle second can ever end, step B restarts it for them on a new title alone.
 void TFormBrantor::ReadAddress(TBrowserData& data) {
     if (IsTodaysBrowser(data.Kind))
         browsers_.AddressReader().ReadAddress(data.Wnd, data.Kind, data.URL);
