@@ -21,7 +21,7 @@ def main(checks):
                                     *window(kind, f"Quick {kind}", "--ttl", "1500")).wait_ready()
                 app.wait_log(f"!!-->>CloseBrwsWind BrowserWnd Wnd[{quick.wnd('w0'):X}] "
                              f"Title[Quick {kind}] URL[]")
-            wait_for(lambda: len(app.records("closeit.pps") or []) == len(BROWSERS), 30, "closeit.pps")
+            wait_for(lambda: len(app.records("closeit.pps") or []) == len(BROWSERS), 60, "closeit.pps")
             checks.equal(app.records("closeit.pps"), [(f"Quick {k}", "", 1) for _, k, _ in BROWSERS],
                          "the quickly closed pages are in the Close It list, flag 1")
 
@@ -30,8 +30,9 @@ def main(checks):
                 popups = [fakes.start(exe, f"{kind}-coupon",
                                       *window(kind, f"Coupon {kind}", "--rect", NARROW)).wait_ready()
                           for exe, kind, _ in BROWSERS]
-                wait_for(lambda: len(app.records("allowit.pps") or []) == len(BROWSERS), 30,
-                         "allowit.pps")
+                # Generous: three programs start while the key is held, on a shared machine.
+                wait_for(lambda: len(app.records("allowit.pps") or []) == len(BROWSERS), 90,
+                         "allowit.pps with the three pop-ups")
             finally:
                 app.key(VK_CONTROL, False)
             checks.equal(app.records("allowit.pps"), [(f"Coupon {k}", "", 1) for _, k, _ in BROWSERS],

@@ -1,7 +1,7 @@
 """Today's browsers as the fake browser plays them, for the end-to-end scenarios: each one's
 executable, window kind, and the title Vellomar makes of what it shows."""
 
-# (executable, the fake browser's window kind, what the page's suffix looks like to a person)
+# (executable, the fake browser's window kind, the suffix the fake browser gives its titles)
 BROWSERS = [
     ("CHROME.EXE", "chrome", " - Google Chrome"),
     ("MSEDGE.EXE", "edge", " - Personal - Microsoft\u200b Edge"),
