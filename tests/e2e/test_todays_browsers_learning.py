@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Chrome, Edge and Firefox windows, played by the fake browser: a page the user closes within the
 set seconds is learned by its title, and holding Ctrl lets a pop-up through and teaches Allow It."""
-from fake_browser import Fakes, run_scenario
+from fake_browser import Fakes, run_probe, run_scenario
 from todays_browsers import BROWSERS, NARROW, window
 from vellomar_app import VK_CONTROL, Vellomar
 from wine_env import SETTINGS_KEY, Wine, scenario_dir, wait_for
@@ -31,8 +31,17 @@ def main(checks):
                                       *window(kind, f"Coupon {kind}", "--rect", NARROW)).wait_ready()
                           for exe, kind, _ in BROWSERS]
                 # Generous: three programs start while the key is held, on a shared machine.
-                wait_for(lambda: len(app.records("allowit.pps") or []) == len(BROWSERS), 90,
-                         "allowit.pps with the three pop-ups")
+                try:
+                    wait_for(lambda: len(app.records("allowit.pps") or []) == len(BROWSERS), 90,
+                             "allowit.pps with the three pop-ups")
+                except AssertionError:
+                    # What the desktop adapter says about the pop-ups, for the failure's reader.
+                    inspect = [a for p in popups for a in ("--inspect", f"{p.wnd('w0'):X}")]
+                    report = run_probe(wine, folder, *inspect, name="diagnosis")
+                    for kind in ("window", "styles", "record"):
+                        for fields in report.all(kind):
+                            print(kind, fields)
+                    raise
             finally:
                 app.key(VK_CONTROL, False)
             checks.equal(app.records("allowit.pps"), [(f"Coupon {k}", "", 1) for _, k, _ in BROWSERS],
