@@ -1,5 +1,9 @@
 // The monitor tick in its steady state: 1,000 top-level windows, 50 of them tracked browser
-// windows, nothing changing, Close It and Allow It lists of 1,000 entries each.
+// windows, nothing changing, Close It and Allow It lists of 1,000 entries each. The browser
+// windows are Internet Explorer's, or those of today's browsers: then compare
+// BM_TickTodaysBrowsers, whose desktop also holds 600 windows of the Chromium browsers that are
+// not browser windows (menus, bubbles, hidden, picture-in-picture, developer tools), with
+// BM_TickTodaysBrowsersOnly, where other programs' windows stand in their place.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,6 +25,54 @@ namespace {
 constexpr int kTopLevel = 1000;
 constexpr int kBrowsers = 50;
 constexpr int kListEntries = 1000;
+constexpr int kChromiumHelpers = 600;
+
+enum class TBrowsersOnDesktop {
+    Explorer,    // Internet Explorer windows
+    Todays,      // Chrome, Edge and Firefox windows, and the Chromium browsers' other windows
+    TodaysOnly,  // the same browser windows, other programs' windows in place of the others
+};
+
+constexpr uint32_t kExplorerPid = 100;
+constexpr uint32_t kShellPid = 200;
+constexpr uint32_t kChromePid = 300;
+constexpr uint32_t kEdgePid = 400;
+constexpr uint32_t kFirefoxPid = 500;
+
+// One of the Chromium browsers' windows that are not browser windows, in turn.
+void AddChromiumHelper(sim::TSimDesktop& desktop, int i, HWnd owner) {
+    sim::TWindowSpec spec;
+    spec.ProcessId = i % 2 == 0 ? kChromePid : kEdgePid;
+    spec.Class = "Chrome_WidgetWin_" + std::to_string(i % 3);
+    spec.Text = i % 2 == 0 ? "Menu - Google Chrome" : "Menu - Personal - Microsoft? Edge";
+    switch (i % 6) {
+        case 0:  // the hidden zero-size window
+            spec.Visible = false;
+            spec.Rect = {0, 0, 0, 0};
+            break;
+        case 1:  // a menu
+            spec.Owner = owner;
+            spec.Style = kWsPopup;
+            break;
+        case 2:  // a bubble
+            spec.Owner = owner;
+            spec.Style = kWsPopup;
+            spec.ExStyle = kWsExToolWindow;
+            break;
+        case 3:  // a tool window of its own
+            spec.Style = kWsPopup;
+            spec.ExStyle = kWsExToolWindow;
+            break;
+        case 4:  // developer tools: everything of a browser window but the suffix
+            spec.Text = "DevTools - example.com/page" + std::to_string(i);
+            break;
+        default:  // picture-in-picture
+            spec.Text = "Picture in picture";
+            spec.ExStyle = kWsExTopmost;
+            break;
+    }
+    desktop.AddWindow(spec);
+}
 
 // The desktop and a started program, ticked until every window is judged and settled.
 struct SteadyState {
@@ -38,15 +90,28 @@ struct SteadyState {
     std::unique_ptr<TProgram> program;
     std::vector<HWnd> browsers;
 
-    SteadyState() {
+    explicit SteadyState(TBrowsersOnDesktop kind = TBrowsersOnDesktop::Explorer) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         registry.CreateKey(TRegRoot::LocalMachine, "SOFTWARE\\Quarnel\\Vellomar");
-        desktop.AddProcess(100, "IEXPLORE.EXE");
-        desktop.AddProcess(200, "explorer.exe");
+        desktop.AddProcess(kExplorerPid, "IEXPLORE.EXE");
+        desktop.AddProcess(kShellPid, "explorer.exe");
+        desktop.AddProcess(kChromePid, "chrome.exe");
+        desktop.AddProcess(kEdgePid, "msedge.exe");
+        desktop.AddProcess(kFirefoxPid, "firefox.exe");
         desktop.SetScreenWidth(1024);
-        for (int i = 0; i < kTopLevel - kBrowsers; ++i)
-            desktop.AddTopLevel(200, "Shell_TrayWnd" + std::to_string(i % 7), "other");
+        const bool todays = kind != TBrowsersOnDesktop::Explorer;
+        // The browsers' other windows are owned by a window that is not tracked: its own
+        // title bar is all a menu's owner needs here.
+        HWnd owner = desktop.AddTopLevel(kShellPid, "Shell_TrayWnd", "owner");
+        int others = kTopLevel - kBrowsers - 1;
+        if (kind == TBrowsersOnDesktop::Todays) {
+            for (int i = 0; i < kChromiumHelpers; ++i)
+                AddChromiumHelper(desktop, i, owner);
+            others -= kChromiumHelpers;
+        }
+        for (int i = 0; i < others; ++i)
+            desktop.AddTopLevel(kShellPid, "Shell_TrayWnd" + std::to_string(i % 7), "other");
         program = std::make_unique<TProgram>(platform);
         for (int i = 0; i < kListEntries; ++i) {
             std::string n = std::to_string(i);
@@ -58,10 +123,28 @@ struct SteadyState {
         program->FormCloseIt.List().Modified = false;
         program->FormAllowIt.List().Modified = false;
         program->Tick();  // the first tick; browsers opened after it are judged
-        for (int i = 0; i < kBrowsers; ++i) {
+        for (int i = 0; todays && i < kBrowsers; ++i) {
             std::string n = std::to_string(i);
-            HWnd frame =
-                desktop.AddTopLevel(100, "IEFrame", "Page " + n + " - Microsoft Internet Explorer");
+            switch (i % 3) {
+                case 0:
+                    browsers.push_back(desktop.AddTopLevel(kChromePid, "Chrome_WidgetWin_1",
+                                                           "Page " + n + " - Google Chrome"));
+                    break;
+                case 1:
+                    browsers.push_back(
+                        desktop.AddTopLevel(kEdgePid, "Chrome_WidgetWin_1",
+                                            "Page " + n + " - Personal - Microsoft? Edge"));
+                    break;
+                default:
+                    browsers.push_back(desktop.AddTopLevel(kFirefoxPid, "MozillaWindowClass",
+                                                           "Page " + n + " \x97 Mozilla Firefox"));
+                    break;
+            }
+        }
+        for (int i = 0; !todays && i < kBrowsers; ++i) {
+            std::string n = std::to_string(i);
+            HWnd frame = desktop.AddTopLevel(kExplorerPid, "IEFrame",
+                                             "Page " + n + " - Microsoft Internet Explorer");
             HWnd w = desktop.AddChild(frame, "WorkerW");
             w = desktop.AddChild(w, "ReBarWindow32");
             w = desktop.AddChild(w, "ComboBoxEx32");
@@ -99,6 +182,25 @@ void BM_Tick(benchmark::State& state) {
     Report(state, s.desktop, bench::AllocationCount() - before);
 }
 BENCHMARK(BM_Tick);
+
+void TickOn(benchmark::State& state, TBrowsersOnDesktop kind) {
+    SteadyState s(kind);
+    s.desktop.ResetCalls();
+    uint64_t before = bench::AllocationCount();
+    for (auto _ : state)
+        s.program->Tick();
+    Report(state, s.desktop, bench::AllocationCount() - before);
+}
+
+void BM_TickTodaysBrowsers(benchmark::State& state) {
+    TickOn(state, TBrowsersOnDesktop::Todays);
+}
+BENCHMARK(BM_TickTodaysBrowsers);
+
+void BM_TickTodaysBrowsersOnly(benchmark::State& state) {
+    TickOn(state, TBrowsersOnDesktop::TodaysOnly);
+}
+BENCHMARK(BM_TickTodaysBrowsersOnly);
 
 // The desktop calls a tick cannot avoid: one walk of the top-level windows and one title read
 // per tracked window.

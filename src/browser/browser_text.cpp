@@ -59,7 +59,8 @@ HWnd FindEdit(TDesktop& desktop, HWnd parentWnd, TBrowserKind kind, int32_t dept
 
 HWnd FindEditWnd(TDesktop& desktop, HWnd parentWnd, TBrowserKind kind, int32_t depth) {
     // Below "no window" there is nothing; the desktop's own children are not a browser's.
-    if (parentWnd == 0)
+    // Today's browsers draw their address bar themselves: no edit control to look for.
+    if (parentWnd == 0 || IsTodaysBrowser(kind))
         return 0;
     return FindEdit(desktop, parentWnd, kind, depth);
 }
@@ -112,6 +113,78 @@ void NormalizeTitle(std::string& caption) {
             caption.erase(caption.size() - field.size() - 1);
     }
     Trim(caption);
+}
+
+size_t TitleSuffixOf(std::string_view title, const TBrowserRow& row) {
+    for (std::string_view suffix : row.Suffixes)
+        if (title.ends_with(suffix))
+            return suffix.size();
+    return 0;
+}
+
+namespace {
+
+// The " and 1 more page" / " and 12 more pages" that Edge shows after the title of a window
+// with several tabs; its length, 0 when title does not end so.
+size_t MorePagesSuffix(std::string_view title) {
+    std::string_view rest = title;
+    if (rest.ends_with(" more pages"))
+        rest.remove_suffix(11);
+    else if (rest.ends_with(" more page"))
+        rest.remove_suffix(10);
+    else
+        return 0;
+    size_t digits = 0;
+    while (digits < rest.size() && rest[rest.size() - 1 - digits] >= '0' &&
+           rest[rest.size() - 1 - digits] <= '9')
+        ++digits;
+    if (digits == 0)
+        return 0;
+    rest.remove_suffix(digits);
+    if (!rest.ends_with(" and "))
+        return 0;
+    rest.remove_suffix(5);
+    return title.size() - rest.size();
+}
+
+}  // namespace
+
+void NormalizeTitle(std::string& caption, TBrowserKind kind) {
+    const TBrowserRow* row = BrowserRowOf(kind);
+    if (row == nullptr || row->Suffixes.empty()) {
+        NormalizeTitle(caption);
+        return;
+    }
+    size_t zero = caption.find('\0');
+    if (zero != std::string::npos)
+        caption.erase(zero);
+    size_t suffix = TitleSuffixOf(caption, *row);
+    if (suffix > 0) {
+        caption.erase(caption.size() - suffix);
+        if (row->ProfileSegment) {
+            size_t profile = caption.rfind(" - ");
+            if (profile != std::string::npos)
+                caption.erase(profile);
+            caption.erase(caption.size() - MorePagesSuffix(caption));
+        }
+    }
+    Trim(caption);
+}
+
+void ReadTitleInto(TDesktop& desktop, HWnd wnd, TBrowserKind kind, std::string& title,
+                   std::string& scratch) {
+    desktop.WindowText(wnd, scratch);
+    NormalizeTitle(scratch, kind);
+    if (!scratch.empty())
+        title.assign(scratch);
+}
+
+std::string ReadTitle(TDesktop& desktop, HWnd wnd, TBrowserKind kind,
+                      std::string_view defaultText) {
+    std::string title(defaultText);
+    std::string scratch;
+    ReadTitleInto(desktop, wnd, kind, title, scratch);
+    return title;
 }
 
 void ReadTitleInto(TDesktop& desktop, HWnd wnd, std::string& title, std::string& scratch) {

@@ -27,14 +27,25 @@ std::string ReadURL(TDesktop& desktop, HWnd editWnd, std::string_view defaultTex
 // The caption of wnd with a trailing " - ... Netscape/Explorer ..." piece cut off, trimmed;
 // defaultText when that comes out empty.
 std::string ReadTitle(TDesktop& desktop, HWnd wnd, std::string_view defaultText);
+// The same for a window of kind: today's browsers lose their suffix (NormalizeTitle below).
+std::string ReadTitle(TDesktop& desktop, HWnd wnd, TBrowserKind kind, std::string_view defaultText);
 
 // The same reads for the hot paths: url / title hold the default on entry and the result on
 // return; scratch is the caller's reused buffer, so a steady state allocates nothing.
 void ReadURLInto(TDesktop& desktop, HWnd editWnd, std::string& url, std::string& scratch);
 void ReadTitleInto(TDesktop& desktop, HWnd wnd, std::string& title, std::string& scratch);
+void ReadTitleInto(TDesktop& desktop, HWnd wnd, TBrowserKind kind, std::string& title,
+                   std::string& scratch);
 
 // The title cut applied to a caption already read (the caption is changed in place; an empty
 // result means the caller's default applies).
 void NormalizeTitle(std::string& caption);
+// The title cut of a window of kind. Today's browsers: the row's suffix goes (with Edge, also
+// the profile piece before it and the " and N more pages" of a window with several tabs), then
+// the blanks at both ends; a title without the suffix is only trimmed. Other kinds: as above.
+void NormalizeTitle(std::string& caption, TBrowserKind kind);
+
+// The length of the row's suffix that title ends with; 0 when it ends with none of them.
+size_t TitleSuffixOf(std::string_view title, const TBrowserRow& row);
 
 }  // namespace vellomar

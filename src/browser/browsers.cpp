@@ -30,6 +30,10 @@ constexpr int32_t kMaxParentClimb = 1024;
 bool TBrowserData::IsAddressBarHidden() {
     if (!AddressBarHidden)
         return false;
+    if (IsTodaysBrowser(Kind)) {
+        AddressBarHidden = false;
+        return false;
+    }
     AddressBarHidden = Kind == bkOpera ? EditWnd == 0 : !desktop_->IsVisible(EditWnd);
     return AddressBarHidden;
 }
@@ -78,7 +82,9 @@ int32_t TBrowsers::AddBrowser(HWnd wnd, TBrowserKind kind, int32_t tick) {
     index = static_cast<int32_t>(items_.size() - 1);
 
     record.EditWnd = FindEditWnd(desktop_, wnd, kind, EditSearchDepth(kind));
-    record.AddressBarHidden = !desktop_.IsVisible(record.EditWnd);
+    // Today's browsers have no address bar that can be seen from outside: it never counts as
+    // hidden, and the pop-up look is their shape alone.
+    record.AddressBarHidden = !IsTodaysBrowser(kind) && !desktop_.IsVisible(record.EditWnd);
     TRect rect;
     if (desktop_.WindowRect(wnd, rect))
         record.Rect = rect;
@@ -148,30 +154,39 @@ TBrowserKind TBrowsers::GetBrowserKind(HWnd wnd) {
         return bkNone;
     exeName_.clear();
     processList_.FindProcess(processId, exeName_);
-    TBrowserKind kind;
-    if (EqualsUpper(exeName_, "IEXPLORE.EXE"))
-        kind = bkExplorer;
-    else if (EqualsUpper(exeName_, "OPERA.EXE"))
-        kind = bkOpera;
-    else if (EqualsUpper(exeName_, "NETSCAPE.EXE"))
-        kind = bkNetscape;
-    else
-        return bkNone;  // the class cannot change that
-
-    desktop_.ClassName(wnd, className_);
-    switch (kind) {
-        case bkExplorer:
-            return EqualsUpper(className_, "IEFRAME") || EqualsUpper(className_, "CABINETWCLASS")
-                       ? bkExplorer
-                       : bkNone;
-        case bkOpera:
-            return EqualsUpper(className_, "BLDOPERA") ? bkOpera : bkNone;
-        case bkNetscape:
-            return StartsUpper(className_, "AFX") ? bkNetscape : bkNone;
-        case bkNone:
-            break;
+    bool classRead = false;
+    for (const TBrowserRow& row : BrowserTable()) {
+        if (!EqualsUpper(exeName_, row.ExeName))
+            continue;
+        if (!classRead) {
+            desktop_.ClassName(wnd, className_);
+            classRead = true;
+        }
+        bool classMatches = row.ClassIsPrefix ? StartsUpper(className_, row.Class)
+                                              : EqualsUpper(className_, row.Class);
+        if (!classMatches)
+            continue;
+        if (row.Suffixes.empty() || IsBrowserWindow(wnd, row))
+            return row.Kind;
+        return bkNone;
     }
     return bkNone;
+}
+
+bool TBrowsers::IsBrowserWindow(HWnd wnd, const TBrowserRow& row) {
+    // Cheapest first: most of a browser's other windows (menus, bubbles, tool tips, its hidden
+    // window) are hidden or owned.
+    if (!desktop_.IsVisible(wnd) || desktop_.OwnerOf(wnd) != 0)
+        return false;
+    // Tool windows are bubbles; always-on-top ones are picture-in-picture.
+    if ((desktop_.WindowExStyle(wnd) & (kWsExToolWindow | kWsExTopmost)) != 0)
+        return false;
+    if ((desktop_.WindowStyle(wnd) & kWsCaption) != kWsCaption)
+        return false;
+    // Web apps, developer tools and windows the user renamed carry no suffix: not a page of the
+    // browser that the lists could speak of.
+    desktop_.WindowText(wnd, title_);
+    return TitleSuffixOf(title_, row) > 0;
 }
 
 void TBrowsers::ScanBrowserWindows(int32_t tick) {

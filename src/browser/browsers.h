@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/address_reader.h"
 #include "browser/browser_kind.h"
 #include "browser/desktop.h"
 #include "browser/process_list.h"
@@ -99,10 +100,17 @@ public:
     // follows the foreground window. A tracked window costs nothing beyond the walk.
     void ScanBrowserWindows(int32_t tick);
     // A tracked window keeps the kind it was added with; otherwise identified by the owning
-    // process's executable file name and the window class.
+    // process's executable file name and the window class (BrowserTable). A window of today's
+    // browsers counts only when it is one of the browser's own windows: visible, without
+    // owner, neither a tool window nor always on top, with a title bar, and a title that ends
+    // with the browser's suffix.
     TBrowserKind GetBrowserKind(HWnd wnd);
 
     TDesktop& Desktop() const { return desktop_; }
+    // Reads the addresses of today's browsers; a reader that reads none until one is set.
+    TAddressReader& AddressReader() const { return *addressReader_; }
+    // The reader must outlive the registry.
+    void SetAddressReader(TAddressReader& reader) { addressReader_ = &reader; }
 
 private:
     struct TFound {
@@ -110,8 +118,12 @@ private:
         HWnd Wnd;
     };
 
+    bool IsBrowserWindow(HWnd wnd, const TBrowserRow& row);
+
     TDesktop& desktop_;
     TProcessList& processList_;
+    TNoAddressReader noAddressReader_;
+    TAddressReader* addressReader_ = &noAddressReader_;
     const TClock& clock_;
     std::vector<std::unique_ptr<TBrowserData>> items_;
     std::vector<HWnd> wnds_;  // items_[i]->Wnd, kept beside for a cache-friendly IndexOfWnd
@@ -121,6 +133,7 @@ private:
     TBrowserKind activeKind_ = bkNone;
     std::string exeName_;    // reused by GetBrowserKind
     std::string className_;  // reused by GetBrowserKind
+    std::string title_;      // reused by GetBrowserKind
     std::string logLine_;    // reused by AddBrowser
 };
 

@@ -22,6 +22,14 @@ struct TProcessEntry {
 constexpr int kVkShift = 0x10;
 constexpr int kVkControl = 0x11;
 
+// Window style bits that tell a browser's own window from its menus, bubbles and
+// picture-in-picture windows (the values of the Windows headers).
+constexpr uint32_t kWsCaption = 0x00C00000;  // title bar: border and dialog frame together
+constexpr uint32_t kWsOverlappedWindow = 0x00CF0000;
+constexpr uint32_t kWsPopup = 0x80000000;
+constexpr uint32_t kWsExTopmost = 0x00000008;
+constexpr uint32_t kWsExToolWindow = 0x00000080;
+
 // How long a text read of another program's control may take, in milliseconds.
 constexpr uint32_t kTextReadTimeoutMs = 250;
 // Room for WM_GETTEXT, terminating zero included.
@@ -48,6 +56,11 @@ public:
     virtual bool IsVisible(HWnd wnd) = 0;
     // The outer rectangle in screen pixels; false when it cannot be read.
     virtual bool WindowRect(HWnd wnd, TRect& out) = 0;
+    // The window's style and extended style bits; 0 for an invalid window.
+    virtual uint32_t WindowStyle(HWnd wnd) = 0;
+    virtual uint32_t WindowExStyle(HWnd wnd) = 0;
+    // The owner of a top-level window; 0 when it has none or is invalid.
+    virtual HWnd OwnerOf(HWnd wnd) = 0;
     // May be 0.
     virtual HWnd ForegroundWindow() = 0;
     // The parent, or for a top-level pop-up window its owner; 0 at the top.

@@ -111,6 +111,15 @@ void TFormBrantor::FindEditIfUnknown(TBrowserData& data) {
             FindEditWnd(browsers_.Desktop(), data.Wnd, data.Kind, EditSearchDepth(data.Kind));
 }
 
+// Today's browsers give their address only through the reader, which today reads none: so
+// that their settle second can ever end, step B restarts it for them on a new title alone.
+void TFormBrantor::ReadAddress(TBrowserData& data) {
+    if (IsTodaysBrowser(data.Kind))
+        browsers_.AddressReader().ReadAddress(data.Wnd, data.Kind, data.URL);
+    else
+        ReadURLInto(browsers_.Desktop(), data.EditWnd, data.URL, scratch_);
+}
+
 void TFormBrantor::ProcessWindow(TBrowserData& data) {
     TDesktop& desktop = browsers_.Desktop();
 
@@ -118,19 +127,19 @@ void TFormBrantor::ProcessWindow(TBrowserData& data) {
     if (data.TitleTime != 0 && clock_.Now() - data.TitleTime >= kOneSecond) {
         data.TitleTime = 0;
         FindEditIfUnknown(data);
-        ReadURLInto(desktop, data.EditWnd, data.URL, scratch_);
+        ReadAddress(data);
         if (!data.IsAddressBarHidden())
             Forms.FormTheyWereBrowsed->FrameWinDescr.AddRecord(data.Title, data.URL, 0);
         LogWindow(LogLevelEvent, "+TheyWereBrowsed BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
     }
 
     // B. A new title (or still no address) starts the settle second again.
-    ReadTitleInto(desktop, data.Wnd, data.Title, scratch_);
-    if (data.LastTitle != data.Title || data.URL.empty()) {
+    ReadTitleInto(desktop, data.Wnd, data.Kind, data.Title, scratch_);
+    if (data.LastTitle != data.Title || (data.URL.empty() && !IsTodaysBrowser(data.Kind))) {
         data.TitleTime = clock_.Now();
         data.LastTitle = data.Title;
         FindEditIfUnknown(data);
-        ReadURLInto(desktop, data.EditWnd, data.URL, scratch_);
+        ReadAddress(data);
         if (!data.TitleLogged || data.LoggedTitle != data.Title || data.LoggedURL != data.URL) {
             data.TitleLogged = true;
             data.LoggedTitle = data.Title;
@@ -169,7 +178,7 @@ int32_t TFormBrantor::ClassifyBrowser(TBrowserData& data, int32_t& index) {
         return cvNotReady;
     if (data.Title.empty())
         return cvNotReady;
-    if (data.URL.empty() && data.Kind != bkOpera)
+    if (data.URL.empty() && !JudgedWithoutAddress(data.Kind))
         return cvNotReady;
     const TWinDescrList& allowIt = *AllowItFrame().List;
     const TWinDescrList& closeIt = *CloseItFrame().List;
@@ -218,11 +227,16 @@ void TFormBrantor::BrowserClosed(int32_t index) {
 
 void TFormBrantor::RxTrayIcon1DblClick() {
     const HWnd wnd = browsers_.ActiveWnd();
-    if (browsers_.GetBrowserKind(wnd) == bkNone)
+    const TBrowserKind kind = browsers_.GetBrowserKind(wnd);
+    if (kind == bkNone)
         return;
     TDesktop& desktop = browsers_.Desktop();
-    const std::string title = ReadTitle(desktop, wnd, "");
-    const std::string url = ReadURL(desktop, browsers_.GetActiveEditWnd(), "");
+    const std::string title = ReadTitle(desktop, wnd, kind, "");
+    std::string url;
+    if (IsTodaysBrowser(kind))
+        browsers_.AddressReader().ReadAddress(wnd, kind, url);
+    else
+        url = ReadURL(desktop, browsers_.GetActiveEditWnd(), "");
     if (HoldKeyDown) {
         AllowItFrame().AddRecord(title, url, 0);
         return;

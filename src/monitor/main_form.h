@@ -84,6 +84,9 @@ private:
     void ReadHoldKeys();
     void ProcessWindow(TBrowserData& data);
     void FindEditIfUnknown(TBrowserData& data);
+    // The address into data.URL: from the address-bar edit control, or for today's browsers
+    // from the registry's address reader.
+    void ReadAddress(TBrowserData& data);
     void LogWindow(int32_t level, const char* pattern, const TBrowserData& data);
     void SetPicture(int index);
     TFrameWinDescr& CloseItFrame() { return Forms.FormCloseIt->FrameWinDescr; }

@@ -23,8 +23,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 uint64_t TDesktopCalls::Total() const {
     return FindChild + ClassName + ProcessIdOf + WindowText + ReadTextTimeout + IsVisible +
-           WindowRect + ForegroundWindow + ParentOf + ScreenWidth + PostCloseRequest +
-           AsyncKeyState + TakeProcessSnapshot;
+           WindowRect + WindowStyle + WindowExStyle + OwnerOf + ForegroundWindow + ParentOf +
+           ScreenWidth + PostCloseRequest + AsyncKeyState + TakeProcessSnapshot;
 }
 
 TSimDesktop::TSimDesktop() = default;
@@ -126,6 +126,8 @@ HWnd TSimDesktop::AddWindow(const TWindowSpec& spec) {
     w.ProcessId = processId;
     w.Visible = spec.Visible;
     w.Rect = spec.Rect;
+    w.Style = spec.Style;
+    w.ExStyle = spec.ExStyle;
     Link(handle, false);
     return handle;
 }
@@ -188,6 +190,12 @@ void TSimDesktop::SetRectUnreadable(HWnd wnd) {
 }
 void TSimDesktop::SetTextRead(HWnd wnd, TTextRead mode) {
     Get(wnd).Read = mode;
+}
+
+void TSimDesktop::SetStyle(HWnd wnd, uint32_t style, uint32_t exStyle) {
+    TWindow& w = Get(wnd);
+    w.Style = style;
+    w.ExStyle = exStyle;
 }
 
 void TSimDesktop::SetOwner(HWnd wnd, HWnd owner) {
@@ -308,6 +316,26 @@ bool TSimDesktop::WindowRect(HWnd wnd, TRect& out) {
         return false;
     out = w->Rect;
     return true;
+}
+
+uint32_t TSimDesktop::WindowStyle(HWnd wnd) {
+    ++calls_.WindowStyle;
+    const TWindow* w = Find(wnd);
+    return w == nullptr ? 0 : w->Style;
+}
+
+uint32_t TSimDesktop::WindowExStyle(HWnd wnd) {
+    ++calls_.WindowExStyle;
+    const TWindow* w = Find(wnd);
+    return w == nullptr ? 0 : w->ExStyle;
+}
+
+HWnd TSimDesktop::OwnerOf(HWnd wnd) {
+    ++calls_.OwnerOf;
+    const TWindow* w = Find(wnd);
+    if (w == nullptr || w->Parent != 0)
+        return 0;
+    return Find(w->Owner) != nullptr ? w->Owner : 0;
 }
 
 HWnd TSimDesktop::ForegroundWindow() {

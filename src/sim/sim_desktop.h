@@ -26,6 +26,8 @@ struct TWindowSpec {
     uint32_t ProcessId = 0;  // 0: the parent's process (a top-level window then has none)
     bool Visible = true;
     TRect Rect{0, 0, 800, 600};
+    uint32_t Style = kWsOverlappedWindow;
+    uint32_t ExStyle = 0;
     HWnd Handle = 0;  // 0: a new handle; otherwise a free handle to re-use
 };
 
@@ -38,6 +40,9 @@ struct TDesktopCalls {
     uint64_t ReadTextTimeout = 0;
     uint64_t IsVisible = 0;
     uint64_t WindowRect = 0;
+    uint64_t WindowStyle = 0;
+    uint64_t WindowExStyle = 0;
+    uint64_t OwnerOf = 0;
     uint64_t ForegroundWindow = 0;
     uint64_t ParentOf = 0;
     uint64_t ScreenWidth = 0;
@@ -73,6 +78,7 @@ public:
     // A rectangle that cannot be read (the read fails).
     void SetRectUnreadable(HWnd wnd);
     void SetTextRead(HWnd wnd, TTextRead mode);
+    void SetStyle(HWnd wnd, uint32_t style, uint32_t exStyle);
     // Any window, even one that makes a circle of owners: the code under test must not hang.
     void SetOwner(HWnd wnd, HWnd owner);
     void SetForeground(HWnd wnd);
@@ -100,6 +106,9 @@ public:
     bool ReadTextTimeout(HWnd wnd, std::string& out) override;
     bool IsVisible(HWnd wnd) override;
     bool WindowRect(HWnd wnd, TRect& out) override;
+    uint32_t WindowStyle(HWnd wnd) override;
+    uint32_t WindowExStyle(HWnd wnd) override;
+    HWnd OwnerOf(HWnd wnd) override;
     HWnd ForegroundWindow() override;
     HWnd ParentOf(HWnd wnd) override;
     int32_t ScreenWidth() override;
@@ -130,6 +139,8 @@ private:
         bool Visible = true;
         bool RectReadable = true;
         TRect Rect;
+        uint32_t Style = kWsOverlappedWindow;
+        uint32_t ExStyle = 0;
         TTextRead Read = TTextRead::Answers;
     };
 

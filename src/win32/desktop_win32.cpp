@@ -160,6 +160,18 @@ bool TWin32Desktop::WindowRect(HWnd wnd, TRect& out) {
     return true;
 }
 
+uint32_t TWin32Desktop::WindowStyle(HWnd wnd) {
+    return wnd ? static_cast<uint32_t>(GetWindowLongA(ToHwnd(wnd), GWL_STYLE)) : 0;
+}
+
+uint32_t TWin32Desktop::WindowExStyle(HWnd wnd) {
+    return wnd ? static_cast<uint32_t>(GetWindowLongA(ToHwnd(wnd), GWL_EXSTYLE)) : 0;
+}
+
+HWnd TWin32Desktop::OwnerOf(HWnd wnd) {
+    return wnd ? FromHwnd(GetWindow(ToHwnd(wnd), GW_OWNER)) : 0;
+}
+
 HWnd TWin32Desktop::ForegroundWindow() {
     return FromHwnd(GetForegroundWindow());
 }

@@ -17,6 +17,9 @@ public:
     bool ReadTextTimeout(HWnd wnd, std::string& out) override;
     bool IsVisible(HWnd wnd) override;
     bool WindowRect(HWnd wnd, TRect& out) override;
+    uint32_t WindowStyle(HWnd wnd) override;
+    uint32_t WindowExStyle(HWnd wnd) override;
+    HWnd OwnerOf(HWnd wnd) override;
     HWnd ForegroundWindow() override;
     HWnd ParentOf(HWnd wnd) override;
     int32_t ScreenWidth() override;

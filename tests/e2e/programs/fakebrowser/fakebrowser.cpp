@@ -1,6 +1,8 @@
 // A browser stand-in for the end-to-end tests. Copied as IEXPLORE.EXE, OPERA.EXE or
 // NETSCAPE.EXE it shows the window trees by which Vellomar recognises those browsers, with the
-// titles, addresses, shapes and behaviour its command line asks for.
+// titles, addresses, shapes and behaviour its command line asks for. Copied as CHROME.EXE,
+// MSEDGE.EXE or FIREFOX.EXE (or BRAVE.EXE, VIVALDI.EXE, OPERA.EXE) it shows the top-level
+// windows of today's browsers: their classes and title suffixes, and no address bar.
 //
 //   fakebrowser [process options] {--window KIND [window options] {--document [target options]}}
 //
@@ -19,16 +21,33 @@
 //   --answer-when FILE  ... or as soon as FILE exists. The events file gets "hang" when the
 //                     hang begins and "answer" when it ends.
 //
-// --window KIND starts a top-level window; KIND is ie, cabinet, opera, netscape or plain.
+// --window KIND starts a top-level window; KIND is ie, cabinet, opera, netscape or plain, or one
+// of today's browsers: chrome, chromium, edge, brave, firefox, vivaldi or opera-chromium.
 // Window options (for the last --window):
 //   --class NAME      its class (defaults: IEFrame, CabinetWClass, BLDOPERA, AfxFrameOrView42,
-//                     FakePlainWindow); a system class such as #32770 is used as it is.
+//                     FakePlainWindow, Chrome_WidgetWin_1 for the Chromium browsers,
+//                     MozillaWindowClass for firefox); a system class such as #32770 is used as
+//                     it is.
 //   --rect X,Y,W,H    outer position and size (default 40,40,800,600)
 //   --hidden          never shown
 //   --owner N         owned by top-level window N of this process (a pop-up of it)
 //   --foreground      brought to the foreground once every window exists
 //   --no-mdi          (opera) no "MDIClient" child
 //   --ignore-close    WM_CLOSE is logged but the window stays
+//   --tool            a tool window (WS_EX_TOOLWINDOW), as a browser's bubbles are
+//   --topmost         always on top (WS_EX_TOPMOST), as picture-in-picture is
+//   --no-caption      a WS_POPUP without title bar, as menus are; with --rect 0,0,0,0 and
+//                     --hidden, the hidden zero-size window of the Chromium browsers
+// Title options of today's browsers (for the last --window): each --title gets the browser's
+// suffix, set through the wide-character call so that the reader sees what the ANSI read of a
+// real browser's title gives (Edge's zero-width space as "?", Firefox's em dash as 0x97):
+//   chrome " - Google Chrome", chromium " - Chromium", edge " - <profile> - Microsoft" U+200B
+//   " Edge", brave " - Brave", firefox " " U+2014 " Mozilla Firefox", vivaldi " - Vivaldi",
+//   opera-chromium " - Opera".
+//   --profile NAME    (edge) the profile piece; default Personal
+//   --private         an InPrivate (edge: profile "[InPrivate]") or private window (firefox:
+//                     " Private Browsing" after the suffix)
+//   --no-suffix       titles as given: a web app, developer tools or picture-in-picture
 // --document adds a "BLD_ObjWin" document to the last (opera) window's "MDIClient".
 // Target options (for the last --document after the last --window, else for the window):
 //   --title TEXT      caption; repeat it for a title that changes every --period
@@ -79,6 +98,9 @@ struct TTarget {
     size_t Step = 0;
     bool TopLevel = false;
     bool IgnoreClose = false;
+    // Today's browsers: appended to every title, which is set through the wide call.
+    bool WideTitle = false;
+    std::wstring Suffix;
 };
 
 struct TWindowSpec {
@@ -91,6 +113,12 @@ struct TWindowSpec {
     bool Foreground = false;
     bool Mdi = true;
     HWND MdiClient = nullptr;
+    bool Tool = false;
+    bool Topmost = false;
+    bool NoCaption = false;
+    bool Private = false;
+    bool NoSuffix = false;
+    std::string Profile = "Personal";
     std::vector<std::unique_ptr<TTarget>> Documents;
 };
 
@@ -167,8 +195,20 @@ LRESULT CallNext(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(wnd, msg, wParam, lParam);
 }
 
+std::wstring Widen(const std::string& text) {
+    if (text.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
 void ShowStep(TTarget& target) {
-    if (!target.Titles.empty())
+    if (target.WideTitle && !target.Titles.empty()) {
+        std::wstring title = Widen(target.Titles[target.Step % target.Titles.size()]);
+        SetWindowTextW(target.Wnd, (title + target.Suffix).c_str());
+    } else if (!target.Titles.empty())
         SetWindowTextA(target.Wnd, target.Titles[target.Step % target.Titles.size()].c_str());
     if (target.Edit && !target.Urls.empty())
         SetWindowTextA(target.Edit, target.Urls[target.Step % target.Urls.size()].c_str());
@@ -296,6 +336,30 @@ void CreateAddressBar(TTarget& target, HWND parent, int width) {
     target.Edit = current;
 }
 
+// The title suffix of a window of today's browsers; kinds without one are not among them.
+bool TodaysSuffix(const TWindowSpec& spec, std::wstring& suffix) {
+    const std::string& kind = spec.Kind;
+    if (kind == "chrome")
+        suffix = L" - Google Chrome";
+    else if (kind == "chromium")
+        suffix = L" - Chromium";
+    else if (kind == "edge")
+        suffix = L" - " + (spec.Private ? std::wstring(L"[InPrivate]") : Widen(spec.Profile)) +
+                 L" - Microsoft\u200B Edge";
+    else if (kind == "brave")
+        suffix = L" - Brave";
+    else if (kind == "firefox")
+        suffix =
+            spec.Private ? L" \u2014 Mozilla Firefox Private Browsing" : L" \u2014 Mozilla Firefox";
+    else if (kind == "vivaldi")
+        suffix = L" - Vivaldi";
+    else if (kind == "opera-chromium")
+        suffix = L" - Opera";
+    else
+        return false;
+    return true;
+}
+
 std::vector<std::string> DefaultEditPath(const std::string& kind, bool document) {
     if (document)
         return {"#32770", "ComboBox", "Edit"};
@@ -323,7 +387,10 @@ void CreateWindowOf(TWindowSpec& spec) {
     }
     DWORD style =
         WS_CLIPCHILDREN | (owner ? WS_POPUP | WS_CAPTION | WS_SYSMENU : WS_OVERLAPPEDWINDOW);
-    HWND wnd = Create(spec.Class, "", style, 0, spec.Rect, owner);
+    if (spec.NoCaption)
+        style = WS_CLIPCHILDREN | WS_POPUP;
+    DWORD exStyle = (spec.Tool ? WS_EX_TOOLWINDOW : 0) | (spec.Topmost ? WS_EX_TOPMOST : 0);
+    HWND wnd = Create(spec.Class, "", style, exStyle, spec.Rect, owner);
     spec.Self.TopLevel = true;
     Attach(spec.Self, wnd, spec.Class);
     ++LiveTopLevel;
@@ -456,7 +523,14 @@ void ParseOptions(int argc, char** argv) {
                 {"cabinet", "CabinetWClass"},
                 {"opera", "BLDOPERA"},
                 {"netscape", "AfxFrameOrView42"},
-                {"plain", "FakePlainWindow"}};
+                {"plain", "FakePlainWindow"},
+                {"chrome", "Chrome_WidgetWin_1"},
+                {"chromium", "Chrome_WidgetWin_1"},
+                {"edge", "Chrome_WidgetWin_1"},
+                {"brave", "Chrome_WidgetWin_1"},
+                {"firefox", "MozillaWindowClass"},
+                {"vivaldi", "Chrome_WidgetWin_1"},
+                {"opera-chromium", "Chrome_WidgetWin_1"}};
             auto cls = classes.find(spec->Kind);
             if (cls == classes.end())
                 throw std::runtime_error("unknown window kind '" + spec->Kind + "'");
@@ -482,6 +556,18 @@ void ParseOptions(int argc, char** argv) {
             CurrentWindow(option).Mdi = false;
         } else if (option == "--ignore-close") {
             CurrentWindow(option).Self.IgnoreClose = true;
+        } else if (option == "--tool") {
+            CurrentWindow(option).Tool = true;
+        } else if (option == "--topmost") {
+            CurrentWindow(option).Topmost = true;
+        } else if (option == "--no-caption") {
+            CurrentWindow(option).NoCaption = true;
+        } else if (option == "--private") {
+            CurrentWindow(option).Private = true;
+        } else if (option == "--no-suffix") {
+            CurrentWindow(option).NoSuffix = true;
+        } else if (option == "--profile") {
+            CurrentWindow(option).Profile = value();
         } else if (option == "--document") {
             TWindowSpec& spec = CurrentWindow(option);
             if (spec.Kind != "opera")
@@ -515,6 +601,12 @@ void ParseOptions(int argc, char** argv) {
         }
     }
     for (auto& spec : Options.Windows) {
+        std::wstring suffix;
+        if (TodaysSuffix(*spec, suffix)) {
+            spec->Self.WideTitle = true;
+            if (!spec->NoSuffix)
+                spec->Self.Suffix = suffix;
+        }
         if (!spec->Self.EditPathGiven)
             spec->Self.EditPath = DefaultEditPath(spec->Kind, false);
         for (auto& document : spec->Documents)

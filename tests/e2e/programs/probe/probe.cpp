@@ -26,11 +26,12 @@
 //   closed    index= wnd= kind=          (the registry's browser-closed handler was called)
 //   window    wnd= class= pid= exe= kind= visible= parent= rect= edit= text= readok= readus=
 //             read=
+//   styles    wnd= style= exstyle= owner=     (of the same window, after its window line)
 //   keys      ctrl= shift=
 //   end
 // Handles in upper-case hex without leading zeros; times in microseconds; kinds as numbers
-// (0 Explorer, 1 Opera, 2 Netscape, 3 none); texts last on their line, with tab, CR, LF and
-// other control bytes written as \xNN.
+// (0 Explorer, 1 Opera, 2 Netscape, 3 none, 4 and up today's browsers); texts last on their line,
+// with tab, CR, LF and other control bytes written as \xNN.
 #include <windows.h>
 
 #include <chrono>
@@ -230,7 +231,7 @@ private:
             bool popupShape = record.HasPopupShape();
             bool looks = record.LooksLikePopup();
             start = TSteady::now();
-            record.Title = ReadTitle(desktop_, record.Wnd, record.Title);
+            record.Title = ReadTitle(desktop_, record.Wnd, record.Kind, record.Title);
             int32_t titleUs = MicrosecondsSince(start);
             start = TSteady::now();
             record.URL = ReadURL(desktop_, record.EditWnd, record.URL);
@@ -271,6 +272,8 @@ private:
              static_cast<int32_t>(desktop_.IsVisible(wnd)), desktop_.ParentOf(wnd),
              static_cast<int32_t>(rectOk), rect.Left, rect.Top, rect.Right, rect.Bottom, edit,
              static_cast<int32_t>(readOk), readUs, Escaped(text), Escaped(read)});
+        Line("styles\twnd=%x\tstyle=%x\texstyle=%x\towner=%x",
+             {wnd, desktop_.WindowStyle(wnd), desktop_.WindowExStyle(wnd), desktop_.OwnerOf(wnd)});
     }
 
     const TProbeOptions& options_;
