@@ -56,7 +56,7 @@ def say(text):
 
 class Demo:
     def __init__(self, folder, fakebrowser):
-        self.folder = Path(folder)
+        self.folder = Path(folder).resolve()
         self.work = self.folder / "demo"
         self.work.mkdir(exist_ok=True)
         self.exe = self.work / "IEXPLORE.EXE"
@@ -99,7 +99,7 @@ class Demo:
     def run(self):
         say(f"a normal page '{PAGE}', a pop-up without an address bar '{PRIZE}', a narrow '{ADVERT}', "
             f"and '{SNEAKY}', which the user closes at once")
-        self.browser("page", PAGE, "http://news.example/", "--rect", "20,20,800,600")
+        self.browser("page", PAGE, "http://news.example/", "--rect", "120,60,800,600")
         self.browser("prize", PRIZE, "http://prizes.example/win", "--bar", "hidden", "--rect", "300,200,500,350")
         self.browser("advert", ADVERT, "http://ads.example/flights", "--rect", "900,80,180,420")
         # Closed by the "user" one and a half seconds after it opens.

@@ -181,9 +181,11 @@ void TBrowsers::ScanBrowserWindows(int32_t tick) {
 
     // 1. Collect.
     int32_t walked = 0;
+    HWnd lastWalked = 0;
     for (HWnd wnd = desktop_.FindChild(0, 0, nullptr);
          wnd != 0 && count < kMaxBrowserWindows && walked < kMaxSiblingWalk;
          wnd = desktop_.FindChild(0, wnd, nullptr), ++walked) {
+        lastWalked = wnd;
         TBrowserKind kind = GetBrowserKind(wnd);
         if (kind == bkNone)
             continue;
@@ -204,13 +206,26 @@ void TBrowsers::ScanBrowserWindows(int32_t tick) {
     }
 
     // 2. Match.
+    // The system finds nothing after a window that went while the walk stood on it, so a walk
+    // can end early; with browsers opening and closing all the time that happens now and then.
+    // A window it did not reach is then no more gone than it was a tick ago, and counting it as
+    // closed would teach the Close It list a page the user never closed. Asked only when a
+    // tracked window is missing; the collection bound keeps its documented effect.
+    int8_t cutShort = -1;
+    auto missedByTheWalk = [&](HWnd known) {
+        if (count >= kMaxBrowserWindows || walked >= kMaxSiblingWalk || lastWalked == 0)
+            return false;
+        if (cutShort < 0)
+            cutShort = desktop_.ProcessIdOf(lastWalked) == 0 ? 1 : 0;
+        return cutShort == 1 && desktop_.ProcessIdOf(known) != 0;
+    };
     gone_.clear();
     for (HWnd known : wnds_) {
         auto it = std::find_if(found.begin(), found.begin() + count,
                                [known](const TFound& f) { return f.Wnd == known; });
         if (it != found.begin() + count)
             it->Wnd = 0;
-        else
+        else if (!missedByTheWalk(known))
             gone_.push_back(known);
     }
 

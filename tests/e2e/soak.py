@@ -258,6 +258,34 @@ class Soak:
         return hung
 
 
+def window_times(log_lines):
+    """Per window handle: (first seen, seen to go, address on record when it went), in seconds
+    of the hour as the log stamps them ("mm:ss:mmm"), carried over the hour; and per handle the
+    time its close request went."""
+    times, sent, hour, last = {}, {}, 0, 0
+    for line in log_lines[4:]:
+        if "Wnd[" not in line:
+            continue
+        try:
+            minutes, seconds, millis = (int(x) for x in line[:9].split(":"))
+        except ValueError:
+            continue
+        t = minutes * 60 + seconds + millis / 1000
+        if t + 1800 < last:
+            hour += 3600
+        last = t
+        t += hour
+        wnd = int(line.split("Wnd[", 1)[1].split("]", 1)[0], 16)
+        first, _, _ = times.get(wnd, (t, None, False))
+        if line[10:].split(" ", 1)[-1].startswith("Send Alt-F4 To "):
+            sent.setdefault(wnd, t)
+        if "!!-->>CloseBrwsWindStart " in line:
+            times[wnd] = (first, t, not line.endswith("URL[]"))
+        elif wnd not in times:
+            times[wnd] = (t, None, False)
+    return times, sent
+
+
 def count(windows, role, what=None):
     chosen = [w for w in windows if w.role == role]
     return len(chosen) if what is None else sum(bool(what(w)) for w in chosen)
@@ -297,11 +325,7 @@ def main(checks, minutes):
             peak = {k: max([s[k] for _, s in soak.samples if k in s] + [start.get(k, 0), end.get(k, 0)])
                     for k in end}
             closed_log = [line for line in app.event_lines() if line.startswith("Send Alt-F4 To ")]
-            # A window that was seen go with an address on record; one whose address read empty
-            # at the end (a slow browser misses the 250 ms read) is not judged, so not learned.
-            gone_with_url = {line.split("Title[", 1)[1].split("] URL[", 1)[0]
-                             for line in app.event_lines()
-                             if line.startswith("!!-->>CloseBrwsWindStart ") and not line.endswith("URL[]")}
+            seen, sent = window_times(app.log_lines())
             learned_log = [line for line in app.event_lines()
                            if line.startswith("!!-->>CloseBrwsWind BrowserWnd")]
             checks.equal(app.end_session(), "1", "the end of the session is answered yes")
@@ -320,7 +344,14 @@ def main(checks, minutes):
         again_learned = [w for w in again if w.title in learned_titles]
         again_closed = sum(w.closed for w in again_learned)
         again_wrongly = sum(w.closed for w in again if w.title not in learned_titles)
-        quick_seen = {w.title for w in windows if w.role == "quick" and w.title in gone_with_url}
+        # A quick page is learned when the program saw it go within the seconds with its address
+        # on record; one whose address read empty (a slow browser misses the 250 ms read) is not
+        # judged, so not learned.
+        quick_seen = {w.title for w in windows if w.role == "quick" and w.wnd in seen
+                      and seen[w.wnd][2] and seen[w.wnd][1] is not None
+                      and seen[w.wnd][1] - seen[w.wnd][0] < MONITOR_TIMEOUT_S}
+        quick_late = sum(1 for w in windows if w.role == "quick" and w.wnd in seen
+                         and seen[w.wnd][1] is not None and seen[w.wnd][1] - seen[w.wnd][0] >= MONITOR_TIMEOUT_S)
         closed_records = app.records("closed.pps") or []
         browsed_records = app.records("browsed.pps") or []
         titles = {w.title: w.role for w in windows}
@@ -329,7 +360,7 @@ def main(checks, minutes):
         say(f"fake browsers that showed their windows: {sum(b.windows[0].wnd is not None for b in soak.all)}")
         say(f"pop-ups: {popups} opened, {popups_closed} closed by the program")
         say(f"normal pages: {pages} opened, {pages_closed} closed by the program")
-        say(f"quickly closed pages: {quick}, {len(quick_seen)} seen to go with their address, {len(learned_titles)} learned into Close It, "
+        say(f"quickly closed pages: {quick}, {len(quick_seen)} seen to go in time with their address, {quick_late} seen to go late, {len(learned_titles)} learned into Close It, "
             f"{quick_closed} closed by the program")
         say(f"learned pages opened again: {len(again)}, {again_closed} of {len(again_learned)} "
             f"learned ones closed by the program, {again_wrongly} others closed")
@@ -366,8 +397,15 @@ def main(checks, minutes):
                      "closed.pps holds every window the program closed")
         checks.check(all(titles.get(t) in ("popup", "again") for t, _, _ in closed_records),
                      "closed.pps holds only pop-ups and learned pages")
-        checks.check(browsed_records and not [t for t, _, _ in browsed_records if titles.get(t) == "popup"],
-                     "browsed.pps holds pages, and no pop-up")
+        # A pop-up is browsed only when its title stood a second: when it outlived its close
+        # request by that long (a slow browser).
+        lingered = {w.title for w in windows if w.role == "popup" and w.wnd in sent and w.wnd in seen
+                    and seen[w.wnd][1] is not None and seen[w.wnd][1] - sent[w.wnd] >= 0.9}
+        browsed_popups = [t for t, _, _ in browsed_records if titles.get(t) == "popup"]
+        say(f"pop-ups that stayed a second after their close request: {len(lingered)}, "
+            f"in browsed.pps: {len(browsed_popups)}")
+        checks.check(browsed_records and set(browsed_popups) <= lingered,
+                     "browsed.pps holds pages, and no pop-up that went at once", repr(browsed_popups))
         checks.equal(peak.get("boxes", 0), 0, "no message box at any time")
         checks.check(soak.ui_counts["list windows"] > 0 and soak.ui_counts["options"] > 0,
                      "list windows and Options were opened and closed")

@@ -174,6 +174,37 @@ TEST_F(ScanTest, RemovesGoneWindowsBeforeAddingAndPassesCurrentIndices) {
     EXPECT_EQ(browsers.Items(1).FirstTick, 2);
 }
 
+// A window that goes while the walk stands on it ends the walk there: the windows after it are
+// not reached. They keep their records, and the windows that did go are closed all the same.
+TEST_F(ScanTest, AWalkCutShortByAVanishingWindowClosesNoWindowItDidNotReach) {
+    HWnd a = AddExplorer();
+    HWnd b = AddExplorer();
+    HWnd c = AddExplorer();
+    browsers.ScanBrowserWindows(1);
+    ASSERT_EQ(TrackedWnds(), (std::vector<HWnd>{a, b, c}));
+
+    HWnd d = AddExplorer();
+    desktop.RemoveWhenFound(b);
+    browsers.ScanBrowserWindows(2);
+    EXPECT_TRUE(closed.empty());  // c was not reached, d not yet seen
+    EXPECT_EQ(TrackedWnds(), (std::vector<HWnd>{a, b, c}));
+
+    browsers.ScanBrowserWindows(3);
+    EXPECT_EQ(closed, (Calls{{1, b, 3}}));
+    EXPECT_EQ(TrackedWnds(), (std::vector<HWnd>{a, c, d}));
+
+    desktop.RemoveWindow(c);
+    desktop.RemoveWhenFound(a);
+    browsers.ScanBrowserWindows(4);
+    EXPECT_EQ(closed, (Calls{{1, b, 3}, {1, c, 3}}));  // gone although not reached
+    EXPECT_EQ(TrackedWnds(), (std::vector<HWnd>{a, d}));
+
+    browsers.ScanBrowserWindows(5);
+    EXPECT_EQ(closed, (Calls{{1, b, 3}, {1, c, 3}, {0, a, 2}}));
+    EXPECT_EQ(TrackedWnds(), (std::vector<HWnd>{d}));
+    EXPECT_EQ(browsers.Items(0).FirstTick, 3);
+}
+
 TEST_F(ScanTest, AReusedHandleContinuesTheOldRecord) {
     HWnd ie = AddExplorer({0, 0, 800, 600});
     browsers.ScanBrowserWindows(1);
