@@ -140,7 +140,10 @@ TBrowserKind TBrowsers::GetBrowserKind(HWnd wnd) {
     int32_t index = IndexOfWnd(wnd);
     if (index >= 0)
         return items_[static_cast<size_t>(index)]->Kind;
+    return IdentifyWindow(wnd);
+}
 
+TBrowserKind TBrowsers::IdentifyWindow(HWnd wnd) {
     // A vanished window has no owning process (id 0); it is bkNone whatever the process list
     // would say, so it is not worth a look-up that would miss and take a snapshot.
     uint32_t processId = desktop_.ProcessIdOf(wnd);
@@ -181,11 +184,9 @@ void TBrowsers::ScanBrowserWindows(int32_t tick) {
 
     // 1. Collect.
     int32_t walked = 0;
-    HWnd lastWalked = 0;
     for (HWnd wnd = desktop_.FindChild(0, 0, nullptr);
          wnd != 0 && count < kMaxBrowserWindows && walked < kMaxSiblingWalk;
          wnd = desktop_.FindChild(0, wnd, nullptr), ++walked) {
-        lastWalked = wnd;
         TBrowserKind kind = GetBrowserKind(wnd);
         if (kind == bkNone)
             continue;
@@ -206,18 +207,16 @@ void TBrowsers::ScanBrowserWindows(int32_t tick) {
     }
 
     // 2. Match.
-    // The system finds nothing after a window that went while the walk stood on it, so a walk
-    // can end early; with browsers opening and closing all the time that happens now and then.
-    // A window it did not reach is then no more gone than it was a tick ago, and counting it as
-    // closed would teach the Close It list a page the user never closed. Asked only when a
-    // tracked window is missing; the collection bound keeps its documented effect.
-    int8_t cutShort = -1;
+    // A walk can miss windows that are there: the system finds nothing after a window that
+    // went while the walk stood on it, and Wine's walk has been seen to end early in other
+    // ways while windows come and go. Counting such a window as closed would teach the Close It
+    // list a page the user never closed, so a tracked window that the walk missed is gone only
+    // when it no longer is a window of its kind. Asked only for missed windows; the collection
+    // bound keeps its documented effect.
     auto missedByTheWalk = [&](HWnd known) {
-        if (count >= kMaxBrowserWindows || walked >= kMaxSiblingWalk || lastWalked == 0)
+        if (count >= kMaxBrowserWindows || walked >= kMaxSiblingWalk)
             return false;
-        if (cutShort < 0)
-            cutShort = desktop_.ProcessIdOf(lastWalked) == 0 ? 1 : 0;
-        return cutShort == 1 && desktop_.ProcessIdOf(known) != 0;
+        return StillBrowserWindow(known);
     };
     gone_.clear();
     for (HWnd known : wnds_) {
@@ -243,6 +242,23 @@ void TBrowsers::ScanBrowserWindows(int32_t tick) {
     HWnd foreground = GetTopForegroundWnd(desktop_);
     if (GetBrowserKind(foreground) != bkNone)
         SetActiveWnd(foreground);
+}
+
+bool TBrowsers::StillBrowserWindow(HWnd known) {
+    int32_t index = IndexOfWnd(known);
+    if (index < 0 || desktop_.ProcessIdOf(known) == 0)
+        return false;
+    TBrowserKind kind = items_[static_cast<size_t>(index)]->Kind;
+    // An Opera document stands below the frame's MDI client.
+    HWnd frame = known;
+    if (kind == bkOpera) {
+        HWnd client = desktop_.ParentOf(known);
+        desktop_.ClassName(client, className_);
+        if (!EqualsUpper(className_, "MDICLIENT"))
+            return false;
+        frame = desktop_.ParentOf(client);
+    }
+    return IdentifyWindow(frame) == kind;
 }
 
 HWnd GetTopForegroundWnd(TDesktop& desktop) {

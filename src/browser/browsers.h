@@ -96,10 +96,16 @@ public:
     // A tracked window keeps the kind it was added with; otherwise identified by the owning
     // process's executable file name and the window class.
     TBrowserKind GetBrowserKind(HWnd wnd);
+    // The kind by the window's process and class, whatever the records say.
+    TBrowserKind IdentifyWindow(HWnd wnd);
 
     TDesktop& Desktop() const { return desktop_; }
 
 private:
+    // Whether a tracked window is still a window of its browser (for Opera, a document in a
+    // frame).
+    bool StillBrowserWindow(HWnd known);
+
     struct TFound {
         TBrowserKind Kind;
         HWnd Wnd;

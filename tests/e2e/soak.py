@@ -33,7 +33,7 @@ SPAWN_GAP_MS = (200, 600)
 MONITOR_TIMEOUT_S = 10
 PAGE_TTL_MS = (15000, 30000)
 QUICK_TTL_MS = (600, 1500)
-AGAIN_AFTER_S = 6
+AGAIN_AFTER_S = 1  # after the quick page went, so that the program has learned it
 AGAIN_TTL_MS = 30000        # a learned page that was not closed goes by itself
 CLOSE_DEADLINE_S = 60       # for a pop-up to be closed once the soak stops
 UI_GAP_S = 8
@@ -141,7 +141,6 @@ class Soak:
             self.spawn("IEXPLORE.EXE", [Window("quick", title, url)], "--window", "ie", "--rect",
                        "30,30,900,700", "--title", title, "--url", url, "--ttl",
                        str(self.rng.randint(*QUICK_TTL_MS)))
-            self.again.append((time.monotonic() + AGAIN_AFTER_S, title, url))
         else:
             title = self.next_title("opera")
             self.spawn("OPERA.EXE", [Window("page", title, url)], "--window", "opera", "--rect",
@@ -154,7 +153,11 @@ class Soak:
                    "30,30,900,700", "--title", title, "--url", url, "--ttl", str(AGAIN_TTL_MS))
 
     def reap(self):
-        self.live = [b for b in self.live if not b.settle()]
+        for b in [b for b in self.live if b.settle()]:
+            self.live.remove(b)
+            for w in b.windows:
+                if w.role == "quick":
+                    self.again.append((time.monotonic() + AGAIN_AFTER_S, w.title, w.url))
 
     # --- the program's own windows, from a second thread ---
     def ui_loop(self):
@@ -243,13 +246,15 @@ class Soak:
         self.stop.set()
         for t in threads:
             t.join(timeout=180)
-        for _, title, url in self.again:
-            self.spawn_again(title, url)
-        self.again = []
-        # Everything still open runs out: pages by their time to live, pop-ups by the program.
+        # Everything still open runs out: pages by their time to live, pop-ups by the program;
+        # quick pages still come once more.
         deadline = time.monotonic() + PAGE_TTL_MS[1] / 1000 + AGAIN_TTL_MS / 1000 + CLOSE_DEADLINE_S
-        while [b for b in self.live if b is not hung] and time.monotonic() < deadline:
+        while ([b for b in self.live if b is not hung] or self.again) and time.monotonic() < deadline:
             self.reap()
+            now = time.monotonic()
+            while self.again and self.again[0][0] <= now:
+                _, title, url = self.again.pop(0)
+                self.spawn_again(title, url)
             time.sleep(0.2)
         self.reap()
         for b in self.live:
