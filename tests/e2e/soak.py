@@ -312,6 +312,7 @@ def main(checks, minutes):
                  "N", "/f")
     wine.reg("add", SETTINGS_KEY, "/v", "MonitorTimeout", "/t", "REG_DWORD", "/d",
              str(MONITOR_TIMEOUT_S), "/f")
+    soak = None
     try:
         with Vellomar(wine, folder) as app:
             app.start()
@@ -422,6 +423,9 @@ def main(checks, minutes):
                 checks.check(end[key] - start[key] <= allowed, f"{key} flat",
                              f"{start[key]} -> {end[key]}, allowed growth {allowed}")
     finally:
+        # Whatever stopped the soak, no fake browser of it stays.
+        for b in soak.live if soak else []:
+            b.fake.kill()
         wine.reg("delete", SETTINGS_KEY, "/v", "MonitorTimeout", "/f")
         for exe in EXES:
             wine.reg("delete", rf"HKCU\Software\Wine\AppDefaults\{exe}", "/f")
