@@ -91,6 +91,7 @@ class Soak:
         self.samples = []
         self.ui_counts = {"list windows": 0, "options": 0}
         self.ui_errors = []
+        self.ui_retries = 0
         self.stop = threading.Event()
 
     # --- the desktop ---
@@ -171,20 +172,30 @@ class Soak:
 
     def ui_turn(self, turn):
         if turn % 5 == 4:
-            self.app.post(SHOW_OPTIONS_MESSAGE, 0, 1)
-            wait_for(lambda: self.app.window_exists(OPTIONS_CLASS), 60, "the Options dialog")
-            self.app.post_to(OPTIONS_CLASS, WM_CLOSE)
-            wait_for(lambda: not self.app.window_exists(OPTIONS_CLASS), 60,
-                     "the Options dialog to close")
+            exists = lambda: self.app.window_exists(OPTIONS_CLASS)
+            self.until(lambda: self.app.post(SHOW_OPTIONS_MESSAGE, 0, 1), exists, "the Options dialog")
+            self.until(lambda: self.app.post_to(OPTIONS_CLASS, WM_CLOSE), lambda: not exists(),
+                       "the Options dialog to close")
             self.ui_counts["options"] += 1
         else:
             command, caption = LIST_WINDOWS[turn % 5]
             target = f"VellomarListWindow|{caption}"
-            self.app.post(WM_COMMAND, command, 0)
-            wait_for(lambda: self.visible(target), 60, f"the {caption} window")
-            self.app.post_to(target, WM_CLOSE)
-            wait_for(lambda: not self.visible(target), 60, f"the {caption} window to hide")
+            self.until(lambda: self.app.post(WM_COMMAND, command, 0), lambda: self.visible(target),
+                       f"the {caption} window")
+            self.until(lambda: self.app.post_to(target, WM_CLOSE), lambda: not self.visible(target),
+                       f"the {caption} window to hide")
             self.ui_counts["list windows"] += 1
+
+    def until(self, action, done, what, tries=6, each=20):
+        """Does action until done() holds: a message that a loaded machine lost is sent again."""
+        for attempt in range(tries):
+            action()
+            try:
+                return wait_for(done, each, what, interval=0.5)
+            except AssertionError:
+                if attempt + 1 == tries:
+                    raise
+                self.ui_retries += 1
 
     def visible(self, target):
         text = self.app._winmsg("rect", window=target)
@@ -371,7 +382,8 @@ def main(checks, minutes):
         say(f"learned pages opened again: {len(again)}, {again_closed} of {len(again_learned)} "
             f"learned ones closed by the program, {again_wrongly} others closed")
         say(f"list windows opened and closed: {soak.ui_counts['list windows']}, "
-            f"Options opened and cancelled: {soak.ui_counts['options']}")
+            f"Options opened and cancelled: {soak.ui_counts['options']}, "
+            f"messages sent again: {soak.ui_retries}")
         say(f"log: {len(closed_log)} closes, {len(learned_log)} learned; files: closed.pps "
             f"{len(closed_records)}, closeit.pps {len(closeit)}, browsed.pps {len(browsed_records)} records")
         say("figures (start -> end, peak): ")
