@@ -146,7 +146,10 @@ TBrowserKind TBrowsers::GetBrowserKind(HWnd wnd) {
     int32_t index = IndexOfWnd(wnd);
     if (index >= 0)
         return items_[static_cast<size_t>(index)]->Kind;
+    return IdentifyWindow(wnd);
+}
 
+TBrowserKind TBrowsers::IdentifyWindow(HWnd wnd) {
     // A vanished window has no owning process (id 0); it is bkNone whatever the process list
     // would say, so it is not worth a look-up that would miss and take a snapshot.
     uint32_t processId = desktop_.ProcessIdOf(wnd);
@@ -219,13 +222,24 @@ void TBrowsers::ScanBrowserWindows(int32_t tick) {
     }
 
     // 2. Match.
+    // A walk can miss windows that are there: the system finds nothing after a window that
+    // went while the walk stood on it, and Wine's walk has been seen to end early in other
+    // ways while windows come and go. Counting such a window as closed would teach the Close It
+    // list a page the user never closed, so a tracked window that the walk missed is gone only
+    // when it no longer is a window of its kind. Asked only for missed windows; the collection
+    // bound keeps its documented effect.
+    auto missedByTheWalk = [&](HWnd known) {
+        if (count >= kMaxBrowserWindows || walked >= kMaxSiblingWalk)
+            return false;
+        return StillBrowserWindow(known);
+    };
     gone_.clear();
     for (HWnd known : wnds_) {
         auto it = std::find_if(found.begin(), found.begin() + count,
                                [known](const TFound& f) { return f.Wnd == known; });
         if (it != found.begin() + count)
             it->Wnd = 0;
-        else
+        else if (!missedByTheWalk(known))
             gone_.push_back(known);
     }
 
@@ -243,6 +257,23 @@ void TBrowsers::ScanBrowserWindows(int32_t tick) {
     HWnd foreground = GetTopForegroundWnd(desktop_);
     if (GetBrowserKind(foreground) != bkNone)
         SetActiveWnd(foreground);
+}
+
+bool TBrowsers::StillBrowserWindow(HWnd known) {
+    int32_t index = IndexOfWnd(known);
+    if (index < 0 || desktop_.ProcessIdOf(known) == 0)
+        return false;
+    TBrowserKind kind = items_[static_cast<size_t>(index)]->Kind;
+    // An Opera document stands below the frame's MDI client.
+    HWnd frame = known;
+    if (kind == bkOpera) {
+        HWnd client = desktop_.ParentOf(known);
+        desktop_.ClassName(client, className_);
+        if (!EqualsUpper(className_, "MDICLIENT"))
+            return false;
+        frame = desktop_.ParentOf(client);
+    }
+    return IdentifyWindow(frame) == kind;
 }
 
 HWnd GetTopForegroundWnd(TDesktop& desktop) {

@@ -105,6 +105,8 @@ public:
     // owner, neither a tool window nor always on top, with a title bar, and a title that ends
     // with the browser's suffix.
     TBrowserKind GetBrowserKind(HWnd wnd);
+    // The kind by the window's process and class, whatever the records say.
+    TBrowserKind IdentifyWindow(HWnd wnd);
 
     TDesktop& Desktop() const { return desktop_; }
     // Reads the addresses of today's browsers; a reader that reads none until one is set.
@@ -113,6 +115,10 @@ public:
     void SetAddressReader(TAddressReader& reader) { addressReader_ = &reader; }
 
 private:
+    // Whether a tracked window is still a window of its browser (for Opera, a document in a
+    // frame).
+    bool StillBrowserWindow(HWnd known);
+
     struct TFound {
         TBrowserKind Kind;
         HWnd Wnd;

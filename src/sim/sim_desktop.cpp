@@ -245,8 +245,13 @@ HWnd TSimDesktop::FindChild(HWnd parent, HWnd childAfter, const char* className)
     }
     while (next != 0) {
         const TWindow& w = *Find(next);
-        if (className == nullptr || EqualsIgnoringCase(w.Class, className))
+        if (className == nullptr || EqualsIgnoringCase(w.Class, className)) {
+            if (next == removeWhenFound_) {
+                removeWhenFound_ = 0;
+                RemoveWindow(next);
+            }
             return next;
+        }
         next = w.Next;
     }
     return 0;

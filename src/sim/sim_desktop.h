@@ -68,6 +68,9 @@ public:
     // Removes the window and everything below it; its handle becomes free for re-use. A window
     // that is not there is ignored.
     void RemoveWindow(HWnd wnd);
+    // Removes the window right after FindChild has returned it, once: a window that goes while
+    // a walk holds it, so that the walk cannot continue after it.
+    void RemoveWhenFound(HWnd wnd) { removeWhenFound_ = wnd; }
     // Moves the window to the top of its parent's Z-order.
     void BringToTop(HWnd wnd);
     bool Exists(HWnd wnd) const;
@@ -159,6 +162,7 @@ private:
     std::vector<TProcessEntry> processes_;
     bool snapshotAvailable_ = true;
     std::vector<HWnd> closeRequests_;
+    HWnd removeWhenFound_ = 0;
     TDesktopCalls calls_;
     uint64_t waitMs_ = 0;
 };

@@ -174,6 +174,38 @@ TEST_F(ScanTest, RemovesGoneWindowsBeforeAddingAndPassesCurrentIndices) {
     EXPECT_EQ(browsers.Items(1).FirstTick, 2);
 }
 
+// A window that goes while the walk stands on it ends the walk there: the windows after it are
+// not reached. Those that are still windows of their browser keep their records; a window that
+// did go, or whose handle now belongs to another program, is closed all the same.
+TEST_F(ScanTest, AWalkCutShortClosesOnlyTheWindowsThatAreNoLongerThere) {
+    HWnd a = AddExplorer();
+    HWnd b = AddExplorer();
+    HWnd c = AddExplorer();
+    HWnd e = AddExplorer();
+    std::vector<HWnd> docs;
+    AddOpera(1, &docs);
+    browsers.ScanBrowserWindows(1);
+    ASSERT_EQ(TrackedWnds(), (std::vector<HWnd>{a, b, c, e, docs[0]}));
+
+    desktop.RemoveWindow(c);
+    sim::TWindowSpec reused;
+    reused.Handle = c;
+    reused.Class = "Shell_TrayWnd";
+    reused.ProcessId = kShellPid;
+    desktop.AddWindow(reused);
+    desktop.RemoveWindow(e);
+    HWnd d = AddExplorer();
+    desktop.RemoveWhenFound(a);
+    browsers.ScanBrowserWindows(2);
+    EXPECT_EQ(closed, (Calls{{2, c, 5}, {2, e, 4}}));
+    EXPECT_EQ(TrackedWnds(), (std::vector<HWnd>{a, b, docs[0]}));
+
+    browsers.ScanBrowserWindows(3);
+    EXPECT_EQ(closed, (Calls{{2, c, 5}, {2, e, 4}, {0, a, 3}}));
+    EXPECT_EQ(TrackedWnds(), (std::vector<HWnd>{b, docs[0], d}));
+    EXPECT_EQ(browsers.Items(2).FirstTick, 3);
+}
+
 TEST_F(ScanTest, AReusedHandleContinuesTheOldRecord) {
     HWnd ie = AddExplorer({0, 0, 800, 600});
     browsers.ScanBrowserWindows(1);

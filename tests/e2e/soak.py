@@ -1,0 +1,449 @@
+#!/usr/bin/env python3
+"""The real program under Wine for MINUTES against a churning desktop of fake browsers.
+
+    soak.py MINUTES
+
+Every few hundred milliseconds a fake browser opens: a pop-up (narrow, or without a visible
+address bar), a page with a pop-up of its own, a normal page whose title changes and which goes
+after a while, a page the "user" closes within a second (which the program learns), the same
+page once more (which the program then closes itself), an Opera window with documents. One
+browser stops answering for a while. List windows and the Options dialog are opened and closed
+now and then. At the end it checks, and prints as figures: every pop-up closed, no normal page
+closed, no message box, the list files complete, and the program's private bytes, USER and GDI
+objects, handles and windows at the start and the end. The figures also go to soak-figures.txt
+in the soak's folder. Exit code 0 when every check passed.
+"""
+import os
+import random
+import sys
+import threading
+import time
+
+from fake_browser import TEST_BIN, FakeBrowser, run_scenario
+from vellomar_app import OPTIONS_CLASS, SHOW_OPTIONS_MESSAGE, WM_CLOSE, WM_COMMAND, Vellomar
+from wine_env import SETTINGS_KEY, Wine, scenario_dir, wait_for
+
+EXES = ("IEXPLORE.EXE", "OPERA.EXE", "NETSCAPE.EXE")
+LIST_WINDOWS = ((1001, "Close It List"), (1002, "Allow It List"), (1003, "They Were Closed"),
+                (1004, "They Were Browsed"))
+MAX_LIVE = 14               # fake browsers at once; a loaded machine starts them slower anyway
+SPAWN_GAP_MS = (200, 600)
+# The program learns a page closed within MONITOR_TIMEOUT_S of its opening; a loaded machine may
+# delay what it sees, hence a wide margin on both sides.
+MONITOR_TIMEOUT_S = 10
+PAGE_TTL_MS = (15000, 30000)
+QUICK_TTL_MS = (600, 1500)
+AGAIN_AFTER_S = 1  # after the quick page went, so that the program has learned it
+AGAIN_TTL_MS = 30000        # a learned page that was not closed goes by itself
+CLOSE_DEADLINE_S = 60       # for a pop-up to be closed once the soak stops
+UI_GAP_S = 8
+SAMPLE_GAP_S = 30
+HANG_AFTER_MS, HANG_FOR_MS = 20000, 20000
+# Growth of the end over the start that still counts as noise. Memory may also grow with the
+# lists: every closed or learned window adds a record.
+NOISE = {"private": 4 << 20, "handles": 16, "files": 8, "windows": 0, "user": 16, "gdi": 16}
+RECORD_BYTES = 1024
+
+
+class Window:
+    def __init__(self, role, title, url):
+        self.role = role          # popup, page, quick, again
+        self.title = title
+        self.url = url
+        self.wnd = None
+        self.closed = False       # got WM_CLOSE
+        self.destroyed = False
+
+
+class Browser:
+    def __init__(self, fake, windows):
+        self.fake = fake
+        self.windows = windows    # in --window order: w0, w1, ...
+        self.done = False
+
+    def settle(self):
+        """Reads handles and events; True once the process has ended."""
+        if self.windows and self.windows[0].wnd is None and self.fake.handles_file.exists():
+            for line in self.fake.handles_file.read_text(encoding="latin-1").splitlines():
+                key, *fields = line.split(" ")
+                if key.startswith("w") and "." not in key:
+                    values = dict(f.split("=", 1) for f in fields)
+                    self.windows[int(key[1:])].wnd = int(values["wnd"], 16)
+        ended = not self.fake.running()
+        events = set(self.fake.events())
+        for w in self.windows:
+            if w.wnd is not None:
+                w.closed = f"close {w.wnd:X}" in events
+                w.destroyed = f"destroy {w.wnd:X}" in events
+        self.done = ended
+        return ended
+
+
+class Soak:
+    def __init__(self, wine, folder, app, seconds):
+        self.wine, self.folder, self.app = wine, folder, app
+        self.seconds = seconds
+        self.rng = random.Random(1)
+        self.serial = 0
+        self.live = []
+        self.all = []
+        self.again = []           # (when, title, url) of quick pages to open once more
+        self.samples = []
+        self.ui_counts = {"list windows": 0, "options": 0}
+        self.ui_errors = []
+        self.ui_retries = 0
+        self.stop = threading.Event()
+
+    # --- the desktop ---
+    def spawn(self, exe, windows, *args):
+        self.serial += 1
+        fake = FakeBrowser(self.wine, self.folder, exe, f"b{self.serial}", list(args))
+        browser = Browser(fake, windows)
+        self.live.append(browser)
+        self.all.append(browser)
+        return browser
+
+    def next_title(self, what):
+        return f"Soak {what} {self.serial + 1}"
+
+    def spawn_one(self):
+        pick = self.rng.random()
+        n = self.serial + 1
+        url = f"http://soak.example/{n}"
+        if pick < 0.25:
+            exe = self.rng.choice(("IEXPLORE.EXE", "NETSCAPE.EXE"))
+            kind = "ie" if exe == "IEXPLORE.EXE" else "netscape"
+            title = self.next_title("popup")
+            if self.rng.random() < 0.5:
+                shape = ["--rect", f"{self.rng.randint(0, 900)},{self.rng.randint(0, 600)},"
+                         f"{self.rng.randint(120, 240)},{self.rng.randint(200, 400)}"]
+            else:
+                shape = ["--bar", "hidden"]
+            self.spawn(exe, [Window("popup", title, url)], "--window", kind, "--title", title,
+                       "--url", url, *shape)
+        elif pick < 0.40:
+            page, popup = self.next_title("opener"), self.next_title("opened popup")
+            ttl = self.rng.randint(*PAGE_TTL_MS)
+            self.spawn("IEXPLORE.EXE", [Window("page", page, url), Window("popup", popup, url + "/ad")],
+                       "--window", "ie", "--title", page, "--url", url, "--ttl", str(ttl),
+                       "--window", "ie", "--owner", "0", "--title", popup, "--url", url + "/ad",
+                       "--rect", "300,200,200,300")
+        elif pick < 0.70:
+            exe = self.rng.choice(("IEXPLORE.EXE", "NETSCAPE.EXE"))
+            kind = "ie" if exe == "IEXPLORE.EXE" else "netscape"
+            titles = [self.next_title(f"page {c}") for c in "abc"]
+            args = ["--window", kind, "--rect", "20,20,900,700", "--period",
+                    str(self.rng.randint(300, 1500)), "--ttl", str(self.rng.randint(*PAGE_TTL_MS))]
+            for i, t in enumerate(titles):
+                args += ["--title", t, "--url", f"{url}/{i}"]
+            self.spawn(exe, [Window("page", titles[0], url)], *args)
+        elif pick < 0.85:
+            title = self.next_title("quick")
+            self.spawn("IEXPLORE.EXE", [Window("quick", title, url)], "--window", "ie", "--rect",
+                       "30,30,900,700", "--title", title, "--url", url, "--ttl",
+                       str(self.rng.randint(*QUICK_TTL_MS)))
+        else:
+            title = self.next_title("opera")
+            self.spawn("OPERA.EXE", [Window("page", title, url)], "--window", "opera", "--rect",
+                       "10,10,1000,750", "--title", title, "--ttl", str(self.rng.randint(*PAGE_TTL_MS)),
+                       "--document", "--title", title + " doc", "--url", url, "--document",
+                       "--title", title + " doc 2", "--url", url + "/2")
+
+    def spawn_again(self, title, url):
+        self.spawn("IEXPLORE.EXE", [Window("again", title, url)], "--window", "ie", "--rect",
+                   "30,30,900,700", "--title", title, "--url", url, "--ttl", str(AGAIN_TTL_MS))
+
+    def reap(self):
+        for b in [b for b in self.live if b.settle()]:
+            self.live.remove(b)
+            for w in b.windows:
+                if w.role == "quick":
+                    self.again.append((time.monotonic() + AGAIN_AFTER_S, w.title, w.url))
+
+    # --- the program's own windows, from a second thread ---
+    def ui_loop(self):
+        turn = 0
+        while not self.stop.wait(UI_GAP_S):
+            try:
+                self.ui_turn(turn)
+            except AssertionError as e:
+                self.ui_errors.append(str(e))
+            turn += 1
+
+    def ui_turn(self, turn):
+        if turn % 5 == 4:
+            exists = lambda: self.app.window_exists(OPTIONS_CLASS)
+            self.until(lambda: self.app.post(SHOW_OPTIONS_MESSAGE, 0, 1), exists, "the Options dialog")
+            self.until(lambda: self.app.post_to(OPTIONS_CLASS, WM_CLOSE), lambda: not exists(),
+                       "the Options dialog to close")
+            self.ui_counts["options"] += 1
+        else:
+            command, caption = LIST_WINDOWS[turn % 5]
+            target = f"VellomarListWindow|{caption}"
+            self.until(lambda: self.app.post(WM_COMMAND, command, 0), lambda: self.visible(target),
+                       f"the {caption} window")
+            self.until(lambda: self.app.post_to(target, WM_CLOSE), lambda: not self.visible(target),
+                       f"the {caption} window to hide")
+            self.ui_counts["list windows"] += 1
+
+    def until(self, action, done, what, tries=6, each=20):
+        """Does action until done() holds: a message that a loaded machine lost is sent again."""
+        for attempt in range(tries):
+            action()
+            try:
+                return wait_for(done, each, what, interval=0.5)
+            except AssertionError:
+                if attempt + 1 == tries:
+                    raise
+                self.ui_retries += 1
+
+    def visible(self, target):
+        text = self.app._winmsg("rect", window=target)
+        return text is not None and text.split()[-1] == "1"
+
+    # --- figures ---
+    def figures(self):
+        out = self.folder / "procstat.out"
+        out.unlink(missing_ok=True)
+        rc = self.wine.run([str(TEST_BIN / "procstat.exe"), out.name, "vellomar.exe"],
+                           cwd=self.folder, timeout=60)
+        if rc != 0 or not out.exists():
+            raise AssertionError(f"procstat could not read vellomar.exe ({rc})")
+        values = dict(f.split("=", 1) for f in out.read_text().split())
+        figures = {k: int(v, 16 if k == "pid" else 10) for k, v in values.items()}
+        # Wine answers 0 for private bytes and the handle count: Linux knows the memory, the
+        # system handle table the handles.
+        figures["handles"] = max(figures.pop("table", 0), figures["handles"])
+        proc = f"/proc/{self.app.proc.pid}"
+        try:
+            status = dict(line.split(":", 1) for line in open(f"{proc}/status").read().splitlines())
+            if not figures["private"]:
+                figures["private"] = int(status["RssAnon"].split()[0]) * 1024
+            figures["files"] = len(os.listdir(f"{proc}/fd"))
+        except (OSError, KeyError):
+            pass
+        return figures
+
+    def sample_loop(self, started):
+        while not self.stop.wait(SAMPLE_GAP_S):
+            try:
+                self.samples.append((time.monotonic() - started, self.figures()))
+            except AssertionError as e:
+                self.ui_errors.append(str(e))
+
+    # --- the run ---
+    def run(self):
+        started = time.monotonic()
+        hung_title = "Soak hanging page"
+        hung = self.spawn("IEXPLORE.EXE", [Window("page", hung_title, "http://soak.example/hung")],
+                          "--hang-after", str(HANG_AFTER_MS), "--hang-for", str(HANG_FOR_MS),
+                          "--window", "ie", "--rect", "50,50,900,700", "--title", hung_title,
+                          "--url", "http://soak.example/hung")
+        threads = [threading.Thread(target=self.ui_loop, daemon=True),
+                   threading.Thread(target=self.sample_loop, args=(started,), daemon=True)]
+        for t in threads:
+            t.start()
+        end = started + self.seconds
+        while time.monotonic() < end:
+            self.app._check_running()
+            self.reap()
+            now = time.monotonic()
+            while self.again and self.again[0][0] <= now:
+                _, title, url = self.again.pop(0)
+                self.spawn_again(title, url)
+            if len(self.live) < MAX_LIVE:
+                self.spawn_one()
+            time.sleep(self.rng.randint(*SPAWN_GAP_MS) / 1000)
+        self.stop.set()
+        for t in threads:
+            t.join(timeout=180)
+        # Everything still open runs out: pages by their time to live, pop-ups by the program;
+        # quick pages still come once more.
+        deadline = time.monotonic() + PAGE_TTL_MS[1] / 1000 + AGAIN_TTL_MS / 1000 + CLOSE_DEADLINE_S
+        while ([b for b in self.live if b is not hung] or self.again) and time.monotonic() < deadline:
+            self.reap()
+            now = time.monotonic()
+            while self.again and self.again[0][0] <= now:
+                _, title, url = self.again.pop(0)
+                self.spawn_again(title, url)
+            time.sleep(0.2)
+        self.reap()
+        for b in self.live:
+            b.fake.kill()
+            b.settle()
+        return hung
+
+
+def window_times(log_lines):
+    """Per window handle: (first seen, seen to go, address on record when it went), in seconds
+    of the hour as the log stamps them ("mm:ss:mmm"), carried over the hour; and per handle the
+    time its close request went."""
+    times, sent, hour, last = {}, {}, 0, 0
+    for line in log_lines[4:]:
+        if "Wnd[" not in line:
+            continue
+        try:
+            minutes, seconds, millis = (int(x) for x in line[:9].split(":"))
+        except ValueError:
+            continue
+        t = minutes * 60 + seconds + millis / 1000
+        if t + 1800 < last:
+            hour += 3600
+        last = t
+        t += hour
+        wnd = int(line.split("Wnd[", 1)[1].split("]", 1)[0], 16)
+        first, _, _ = times.get(wnd, (t, None, False))
+        if line[10:].split(" ", 1)[-1].startswith("Send Alt-F4 To "):
+            sent.setdefault(wnd, t)
+        if "!!-->>CloseBrwsWindStart " in line:
+            times[wnd] = (first, t, not line.endswith("URL[]"))
+        elif wnd not in times:
+            times[wnd] = (t, None, False)
+    return times, sent
+
+
+def count(windows, role, what=None):
+    chosen = [w for w in windows if w.role == role]
+    return len(chosen) if what is None else sum(bool(what(w)) for w in chosen)
+
+
+def main(checks, minutes):
+    wine = Wine()
+    folder = scenario_dir("soak")
+    report = []
+
+    def say(line):
+        print(line, flush=True)
+        report.append(line)
+
+    # Without a window manager Wine keeps a destroyed window for about two seconds; the fake
+    # browsers lose theirs at once, as on Windows, so "quickly" means what it says.
+    for exe in EXES:
+        wine.reg("add", rf"HKCU\Software\Wine\AppDefaults\{exe}\X11 Driver", "/v", "Managed", "/d",
+                 "N", "/f")
+    wine.reg("add", SETTINGS_KEY, "/v", "MonitorTimeout", "/t", "REG_DWORD", "/d",
+             str(MONITOR_TIMEOUT_S), "/f")
+    soak = None
+    try:
+        with Vellomar(wine, folder) as app:
+            app.start()
+            soak = Soak(wine, folder, app, minutes * 60)
+            # Every window of the program once, so that the start figures hold what it creates
+            # on first use.
+            for turn in range(5):
+                soak.ui_turn(turn)
+            start = soak.figures()
+            hung = soak.run()
+            checks.check("hang" in hung.fake.events(), "the hanging browser did hang")
+            # The end figures once the desktop is quiet again, as the start ones were taken.
+            time.sleep(2)
+            app._check_running()
+            end = soak.figures()
+            peak = {k: max([s[k] for _, s in soak.samples if k in s] + [start.get(k, 0), end.get(k, 0)])
+                    for k in end}
+            closed_log = [line for line in app.event_lines() if line.startswith("Send Alt-F4 To ")]
+            seen, sent = window_times(app.log_lines())
+            learned_log = [line for line in app.event_lines()
+                           if line.startswith("!!-->>CloseBrwsWind BrowserWnd")]
+            checks.equal(app.end_session(), "1", "the end of the session is answered yes")
+            checks.equal(app.wait_exit(), 0, "the program ends with the session")
+
+        windows = [w for b in soak.all for w in b.windows]
+        popups = count(windows, "popup")
+        popups_closed = count(windows, "popup", lambda w: w.closed)
+        pages = count(windows, "page")
+        pages_closed = count(windows, "page", lambda w: w.closed)
+        quick = count(windows, "quick")
+        quick_closed = count(windows, "quick", lambda w: w.closed)
+        closeit = app.records("closeit.pps") or []
+        learned_titles = {t for t, _, _ in closeit}
+        again = [w for w in windows if w.role == "again"]
+        again_learned = [w for w in again if w.title in learned_titles]
+        again_closed = sum(w.closed for w in again_learned)
+        again_wrongly = sum(w.closed for w in again if w.title not in learned_titles)
+        # A quick page is learned when the program saw it go within the seconds with its address
+        # on record; one whose address read empty (a slow browser misses the 250 ms read) is not
+        # judged, so not learned.
+        quick_seen = {w.title for w in windows if w.role == "quick" and w.wnd in seen
+                      and seen[w.wnd][2] and seen[w.wnd][1] is not None
+                      and seen[w.wnd][1] - seen[w.wnd][0] < MONITOR_TIMEOUT_S}
+        quick_late = sum(1 for w in windows if w.role == "quick" and w.wnd in seen
+                         and seen[w.wnd][1] is not None and seen[w.wnd][1] - seen[w.wnd][0] >= MONITOR_TIMEOUT_S)
+        closed_records = app.records("closed.pps") or []
+        browsed_records = app.records("browsed.pps") or []
+        titles = {w.title: w.role for w in windows}
+
+        say(f"soak: {minutes} min, {len(soak.all)} fake browsers, {len(windows)} top-level windows")
+        say(f"fake browsers that showed their windows: {sum(b.windows[0].wnd is not None for b in soak.all)}")
+        say(f"pop-ups: {popups} opened, {popups_closed} closed by the program")
+        say(f"normal pages: {pages} opened, {pages_closed} closed by the program")
+        say(f"quickly closed pages: {quick}, {len(quick_seen)} seen to go in time with their address, {quick_late} seen to go late, {len(learned_titles)} learned into Close It, "
+            f"{quick_closed} closed by the program")
+        say(f"learned pages opened again: {len(again)}, {again_closed} of {len(again_learned)} "
+            f"learned ones closed by the program, {again_wrongly} others closed")
+        say(f"list windows opened and closed: {soak.ui_counts['list windows']}, "
+            f"Options opened and cancelled: {soak.ui_counts['options']}, "
+            f"messages sent again: {soak.ui_retries}")
+        say(f"log: {len(closed_log)} closes, {len(learned_log)} learned; files: closed.pps "
+            f"{len(closed_records)}, closeit.pps {len(closeit)}, browsed.pps {len(browsed_records)} records")
+        say("figures (start -> end, peak): ")
+        for key in ("private", "working", "user", "gdi", "handles", "files", "windows", "boxes"):
+            if key in start and key in end:
+                say(f"  {key:10} {start[key]:>12} -> {end[key]:>12}  (peak {peak.get(key, 0)}, "
+                    f"growth {end[key] - start[key]:+d})")
+        if start.get("user") == 0 and start.get("gdi") == 0:
+            say("  (GetGuiResources answers 0 under Wine: the window count stands for the USER "
+                "objects; private is Linux's RssAnon of the process, handles its entries in the "
+                "system handle table, files its open Linux file descriptors)")
+        (folder / "soak-figures.txt").write_text("\n".join(report) + "\n")
+        (folder / "soak-samples.txt").write_text(
+            "".join(f"{t:.0f} {s}\n" for t, s in soak.samples))
+
+        started = sum(b.windows[0].wnd is not None for b in soak.all)
+        checks.equal(started, len(soak.all), "every fake browser started")
+        checks.check(popups > 0 and popups_closed == popups, "every pop-up closed",
+                     f"{popups_closed} of {popups}")
+        checks.equal(pages_closed, 0, "no normal page closed by the program")
+        checks.equal(quick_closed, 0, "no quickly closed page closed by the program")
+        checks.equal(again_wrongly, 0, "no page opened again closed unless it was learned")
+        checks.equal(again_closed, len(again_learned), "every learned page closed when it came again")
+        checks.equal(sorted(learned_titles), sorted(quick_seen),
+                     "every quickly closed page seen to go with its address is learned into closeit.pps")
+        checks.equal(len(closeit), len(learned_log), "closeit.pps holds one record per learned page")
+        checks.equal(sorted(t for t, _, _ in closed_records),
+                     sorted(line.split("Title[", 1)[1].split("] URL[", 1)[0] for line in closed_log),
+                     "closed.pps holds every window the program closed")
+        checks.check(all(titles.get(t) in ("popup", "again") for t, _, _ in closed_records),
+                     "closed.pps holds only pop-ups and learned pages")
+        # A pop-up is browsed only when its title stood a second: when it outlived its close
+        # request by that long (a slow browser).
+        lingered = {w.title for w in windows if w.role == "popup" and w.wnd in sent and w.wnd in seen
+                    and seen[w.wnd][1] is not None and seen[w.wnd][1] - sent[w.wnd] >= 0.9}
+        browsed_popups = [t for t, _, _ in browsed_records if titles.get(t) == "popup"]
+        say(f"pop-ups that stayed a second after their close request: {len(lingered)}, "
+            f"in browsed.pps: {len(browsed_popups)}")
+        checks.check(browsed_records and set(browsed_popups) <= lingered,
+                     "browsed.pps holds pages, and no pop-up that went at once", repr(browsed_popups))
+        checks.equal(peak.get("boxes", 0), 0, "no message box at any time")
+        checks.check(soak.ui_counts["list windows"] > 0 and soak.ui_counts["options"] > 0,
+                     "list windows and Options were opened and closed")
+        checks.equal(soak.ui_errors, [], "list windows, Options and figures answered")
+        records = len(closed_records) + len(closeit) + len(browsed_records)
+        for key, noise in NOISE.items():
+            if key in start and key in end:
+                allowed = noise + (RECORD_BYTES * records if key == "private" else 0)
+                checks.check(end[key] - start[key] <= allowed, f"{key} flat",
+                             f"{start[key]} -> {end[key]}, allowed growth {allowed}")
+    finally:
+        # Whatever stopped the soak, no fake browser of it stays.
+        for b in soak.live if soak else []:
+            b.fake.kill()
+        wine.reg("delete", SETTINGS_KEY, "/v", "MonitorTimeout", "/f")
+        for exe in EXES:
+            wine.reg("delete", rf"HKCU\Software\Wine\AppDefaults\{exe}", "/f")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2 or not sys.argv[1].replace(".", "", 1).isdigit():
+        sys.exit("usage: soak.py MINUTES")
+    run_scenario(lambda checks: main(checks, float(sys.argv[1])))
