@@ -59,9 +59,13 @@ def scenario(checks, wine, folder):
                      "the quickly closed page is in the Close It list, flag 1")
 
         # ...and closed by the program when it comes again.
+        # With IEXPLORE.EXE unmanaged its window goes at once, so the program may close it before
+        # the fake browser has written its handles: the log line is the sign to wait for.
         again = fakes.start("IEXPLORE.EXE", "again", "--window", "ie", "--title",
-                            "News - Microsoft Internet Explorer", "--url", "http://news.example/").wait_ready()
-        app.wait_log(f"Send Alt-F4 To Wnd[{hexh(again.wnd('w0'))}] Title[News] URL[http://news.example/]")
+                            "News - Microsoft Internet Explorer", "--url", "http://news.example/")
+        wait_for(lambda: any(line.startswith("Send Alt-F4 To Wnd[") and
+                             line.endswith("Title[News] URL[http://news.example/]")
+                             for line in app.event_lines()), 30, "the listed page's close request")
         wait_for(lambda: not again.running(), 30, "the listed page to close")
 
         # A normal page that stays is recorded as browsed once its title has stood a second.

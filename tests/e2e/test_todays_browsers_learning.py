@@ -16,15 +16,9 @@ def main(checks):
     try:
         with Vellomar(wine, folder) as app, Fakes(wine, folder) as fakes:
             app.start()
-            for exe, kind, _ in BROWSERS:
-                quick = fakes.start(exe, f"{kind}-quick",
-                                    *window(kind, f"Quick {kind}", "--ttl", "1500")).wait_ready()
-                app.wait_log(f"!!-->>CloseBrwsWind BrowserWnd Wnd[{quick.wnd('w0'):X}] "
-                             f"Title[Quick {kind}] URL[]")
-            wait_for(lambda: len(app.records("closeit.pps") or []) == len(BROWSERS), 60, "closeit.pps")
-            checks.equal(app.records("closeit.pps"), [(f"Quick {k}", "", 1) for _, k, _ in BROWSERS],
-                         "the quickly closed pages are in the Close It list, flag 1")
-
+            # The keys first, before any window has gone: Wine takes the keyboard's state
+            # from the display again when the focus moves on from a closed window, and a
+            # key pressed by keybd_event alone is then up again.
             app.key(VK_CONTROL, True)
             try:
                 popups = [fakes.start(exe, f"{kind}-coupon",
@@ -53,6 +47,14 @@ def main(checks):
             for popup in popups:
                 checks.check(popup.running() and not popup.events(),
                              f"the allowed pop-up {popup.name} stays open")
+            for exe, kind, _ in BROWSERS:
+                quick = fakes.start(exe, f"{kind}-quick",
+                                    *window(kind, f"Quick {kind}", "--ttl", "1500")).wait_ready()
+                app.wait_log(f"!!-->>CloseBrwsWind BrowserWnd Wnd[{quick.wnd('w0'):X}] "
+                             f"Title[Quick {kind}] URL[]")
+            wait_for(lambda: len(app.records("closeit.pps") or []) == len(BROWSERS), 60, "closeit.pps")
+            checks.equal(app.records("closeit.pps"), [(f"Quick {k}", "", 1) for _, k, _ in BROWSERS],
+                         "the quickly closed pages are in the Close It list, flag 1")
     finally:
         wine.reg("delete", SETTINGS_KEY, "/v", "MonitorTimeout", "/f")
 
