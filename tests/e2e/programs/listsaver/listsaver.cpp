@@ -179,9 +179,21 @@ int KillTest(const std::string& folder, int kills, uint32_t seed) {
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &si, &pi)) {
-            out.Line("error cannot start the save loop");
+        // Wine now and then refuses a start while the process killed just before is still
+        // going away: a few tries before the test gives up.
+        bool started = false;
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 10 && !started; ++attempt) {
+            started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     nullptr, &si, &pi) != 0;
+            if (!started) {
+                error = GetLastError();
+                Sleep(200);
+            }
+        }
+        if (!started) {
+            out.Line(Format("error cannot start the save loop (error %d, kill %d)",
+                            {static_cast<int32_t>(error), k}));
             return 2;
         }
         // Once the loop saves, any moment of a save is as likely as any other.
