@@ -2,6 +2,7 @@
 """Chrome, Edge and Firefox windows, played by the fake browser: a page the user closes within the
 set seconds is learned by its title, and holding Ctrl lets a pop-up through and teaches Allow It."""
 from fake_browser import Fakes, run_probe, run_scenario
+from test_list_window_drag import Desktop
 from todays_browsers import BROWSERS, NARROW, window
 from vellomar_app import VK_CONTROL, Vellomar
 from wine_env import SETTINGS_KEY, Wine, scenario_dir, wait_for
@@ -16,10 +17,12 @@ def main(checks):
     try:
         with Vellomar(wine, folder) as app, Fakes(wine, folder) as fakes:
             app.start()
-            # The keys first, before any window has gone: Wine takes the keyboard's state
-            # from the display again when the focus moves on from a closed window, and a
-            # key pressed by keybd_event alone is then up again.
+            # Ctrl held on the display as well as in Wine: Wine takes the keyboard's state from
+            # the display again when the focus moves, and a key that only keybd_event pressed
+            # is then up again. The keys come first, before any window has gone.
+            desk = Desktop(wine, folder)
             app.key(VK_CONTROL, True)
+            desk.xdo("keydown", "ctrl")
             try:
                 popups = [fakes.start(exe, f"{kind}-coupon",
                                       *window(kind, f"Coupon {kind}", "--rect", NARROW)).wait_ready()
@@ -37,6 +40,7 @@ def main(checks):
                             print(kind, fields)
                     raise
             finally:
+                desk.xdo("keyup", "ctrl")
                 app.key(VK_CONTROL, False)
             checks.equal(app.records("allowit.pps"), [(f"Coupon {k}", "", 1) for _, k, _ in BROWSERS],
                          "the pop-ups are taught to the Allow It list once each, flag 1")
