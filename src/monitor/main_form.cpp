@@ -114,10 +114,14 @@ void TFormBrantor::FindEditIfUnknown(TBrowserData& data) {
 // Today's browsers give their address only through the reader, which today reads none: so
 // that their settle second can ever end, step B restarts it for them on a new title alone.
 void TFormBrantor::ReadAddress(TBrowserData& data) {
-    if (IsTodaysBrowser(data.Kind))
-        browsers_.AddressReader().ReadAddress(data.Wnd, data.Kind, data.URL);
+    ReadAddressOf(data.Wnd, data.Kind, data.EditWnd, data.URL);
+}
+
+void TFormBrantor::ReadAddressOf(HWnd wnd, TBrowserKind kind, HWnd editWnd, std::string& out) {
+    if (IsTodaysBrowser(kind))
+        browsers_.AddressReader().ReadAddress(wnd, kind, out);
     else
-        ReadURLInto(browsers_.Desktop(), data.EditWnd, data.URL, scratch_);
+        ReadURLInto(browsers_.Desktop(), editWnd, out, scratch_);
 }
 
 void TFormBrantor::ProcessWindow(TBrowserData& data) {
@@ -233,10 +237,7 @@ void TFormBrantor::RxTrayIcon1DblClick() {
     TDesktop& desktop = browsers_.Desktop();
     const std::string title = ReadTitle(desktop, wnd, kind, "");
     std::string url;
-    if (IsTodaysBrowser(kind))
-        browsers_.AddressReader().ReadAddress(wnd, kind, url);
-    else
-        url = ReadURL(desktop, browsers_.GetActiveEditWnd(), "");
+    ReadAddressOf(wnd, kind, browsers_.GetActiveEditWnd(), url);
     if (HoldKeyDown) {
         AllowItFrame().AddRecord(title, url, 0);
         return;

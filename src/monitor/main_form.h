@@ -87,6 +87,8 @@ private:
     // The address into data.URL: from the address-bar edit control, or for today's browsers
     // from the registry's address reader.
     void ReadAddress(TBrowserData& data);
+    // The address of one window by its kind: the reader for today's browsers, else its edit.
+    void ReadAddressOf(HWnd wnd, TBrowserKind kind, HWnd editWnd, std::string& out);
     void LogWindow(int32_t level, const char* pattern, const TBrowserData& data);
     void SetPicture(int index);
     TFrameWinDescr& CloseItFrame() { return Forms.FormCloseIt->FrameWinDescr; }

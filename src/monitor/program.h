@@ -76,8 +76,6 @@ public:
     // been told that the program's folder cannot be written, errors that name a file there
     // are not reported again: they all have that one cause.
     void RunEvent(const std::function<void()>& event);
-    // The text of that one notice, "" when the folder could be written.
-    const std::string& FolderNotice() const { return folderNotice_; }
 
     TPlatform& Platform;
     TLogFile Log;
