@@ -59,8 +59,7 @@ def set_dpi(wine, dpi):
     for key in DPI_KEYS:
         wine.reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
     # The notification area belongs to Wine's explorer, which reads the DPI when it starts.
-    wine.server("-k")
-    wine.server("-p")
+    wine.restart_server()
 
 
 def main(checks):

@@ -78,8 +78,21 @@ class Wine:
             self.reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
 
     def server(self, *args):
-        subprocess.run([self.wineserver, *args], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        return subprocess.run([self.wineserver, *args], env=self.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=60).returncode
+
+    def restart_server(self):
+        """A fresh Wine server that stays up between the scenarios' programs.
+
+        `wineserver -p` refuses (exit code 2) while another server runs, and a server started
+        by a program ends a few seconds after its last program; a program started as it goes
+        then fails with "Connection reset by peer". Hence the old one goes first."""
+        for _ in range(5):
+            self.server("-k")
+            if self.server("-p") == 0:
+                return
+        raise AssertionError("the Wine server would not stay up (wineserver -p)")
 
 
 def scenario_dir(name):
@@ -120,7 +133,7 @@ def setup():
         shutil.rmtree(PREFIX, ignore_errors=True)
         if wine.run(["wineboot", "-i"], timeout=240) != 0:
             raise AssertionError("wineboot failed")
-    wine.server("-p")
+    wine.restart_server()
     # A crash must fail the test, not wait for a click on Wine's crash dialog.
     wine.reg("add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD",
              "/d", "0", "/f")
