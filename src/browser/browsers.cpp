@@ -198,10 +198,21 @@ void TBrowsers::ScanBrowserWindows(int32_t tick) {
     int32_t count = 0;
 
     // 1. Collect.
+    // The system hands a process id on once its process has ended, and the process list is
+    // refilled only on a miss: a browser started under an id that another program had would be
+    // known by that program's name for as long as the id stays in the list. A new top-level
+    // window is when that can happen; the first one of a scan refills the list, once.
+    walking_.clear();
+    bool newWindowSeen = false;
     int32_t walked = 0;
     for (HWnd wnd = desktop_.FindChild(0, 0, nullptr);
          wnd != 0 && count < kMaxBrowserWindows && walked < kMaxSiblingWalk;
          wnd = desktop_.FindChild(0, wnd, nullptr), ++walked) {
+        walking_.push_back(wnd);
+        if (!newWindowSeen && !std::binary_search(walked_.begin(), walked_.end(), wnd)) {
+            newWindowSeen = true;
+            processList_.RefreshOnNextLookup();
+        }
         TBrowserKind kind = GetBrowserKind(wnd);
         if (kind == bkNone)
             continue;
@@ -220,6 +231,9 @@ void TBrowsers::ScanBrowserWindows(int32_t tick) {
             found[static_cast<size_t>(count++)] = {bkOpera, doc};
         }
     }
+
+    std::sort(walking_.begin(), walking_.end());
+    walked_.swap(walking_);
 
     // 2. Match.
     // A walk can miss windows that are there: the system finds nothing after a window that

@@ -134,6 +134,11 @@ private:
     std::vector<std::unique_ptr<TBrowserData>> items_;
     std::vector<HWnd> wnds_;  // items_[i]->Wnd, kept beside for a cache-friendly IndexOfWnd
     std::vector<HWnd> gone_;  // the scan's list of gone windows; room for kMaxBrowserWindows
+    // The top-level windows of the last walk, sorted, and those of the walk under way: a window
+    // that was not there before may belong to a process whose id the process list still holds
+    // for a process that has ended.
+    std::vector<HWnd> walked_;
+    std::vector<HWnd> walking_;
     HWnd activeWnd_ = 0;
     HWnd activeEditWnd_ = 0;
     TBrowserKind activeKind_ = bkNone;

@@ -24,6 +24,7 @@ TProcessList::TProcessList(TDesktop& desktop) : desktop_(desktop) {
 }
 
 void TProcessList::Refresh() {
+    stale_ = false;
     keys_.clear();
     entries_.clear();
     if (!desktop_.TakeProcessSnapshot(snapshot_))
@@ -52,7 +53,7 @@ bool TProcessList::Lookup(uint32_t processId, std::string& exeName) const {
 }
 
 void TProcessList::FindProcess(uint32_t processId, std::string& exeName) {
-    if (Lookup(processId, exeName))
+    if (!stale_ && Lookup(processId, exeName))
         return;
     Refresh();
     Lookup(processId, exeName);

@@ -1,6 +1,7 @@
 #pragma once
-// Which executable owns a process: a cache of the process snapshot, refilled only when a
-// look-up misses, so that a scan that asks about every untracked window rarely takes one.
+// Which executable owns a process: a cache of the process snapshot, refilled when a look-up
+// misses or when told that ids may have changed hands, so that a scan that asks about every
+// untracked window rarely takes one.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,9 +21,14 @@ public:
     void Refresh();
 
     // Sets exeName to the file-name part (after the last "\" or ":") of the executable of
-    // processId. On a miss refreshes once and looks again; when still missing, leaves exeName
-    // untouched. A hit asks the system nothing and allocates nothing beyond exeName's room.
+    // processId. On a miss, or after RefreshOnNextLookup, refreshes once and looks (again);
+    // when still missing, leaves exeName untouched. A hit asks the system nothing and allocates
+    // nothing beyond exeName's room.
     void FindProcess(uint32_t processId, std::string& exeName);
+
+    // The next FindProcess refreshes first, hit or miss: an id in the list may since have been
+    // handed to another process.
+    void RefreshOnNextLookup() { stale_ = true; }
 
     int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
     // The entry text, e.g. "0000019C!IEXPLORE.EXE".
@@ -43,6 +49,7 @@ private:
     std::vector<TKey> keys_;
     std::vector<std::string> entries_;
     std::vector<TProcessEntry> snapshot_;  // reused between refreshes
+    bool stale_ = false;
 };
 
 // The program's one process list, set up by the start-up code.

@@ -6,10 +6,12 @@ formats of the files they write). Everything runs in the scenario's folder; ever
 started through `Fakes` is killed when the `with` block ends, whatever happened.
 """
 import os
+import shutil
+import subprocess
 import sys
 from pathlib import Path
 
-from wine_env import DPI, Wine, wait_for
+from wine_env import DPI, STATE, Wine, wait_for
 
 TEST_BIN = Path(os.environ.get("VELLOMAR_TEST_BIN", "build/win64/tests/e2e")).resolve()
 PROBE_TIMEOUT = 120
@@ -168,12 +170,30 @@ class Checks:
         sys.exit(1 if self.failed else 0)
 
 
+def release_keys(wine):
+    """No scenario inherits a key held down by another. The display and Wine each keep a key
+    state: a key that xdotool let go while no Wine window had the focus stays down for Wine, and
+    Wine takes the display's state again whenever one of its windows gets the focus."""
+    if shutil.which("xdotool") and wine.env.get("DISPLAY"):
+        subprocess.run(["xdotool", "keyup", "ctrl", "shift", "alt"], env=wine.env, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    out = STATE / "keysup.out"
+    out.unlink(missing_ok=True)
+    wine.run([str(TEST_BIN / "winmsg.exe"), out.name, "-", "keysup"], cwd=STATE, timeout=60)
+    held = out.read_text().strip() if out.exists() else "?"
+    if held:
+        print(f"keys still held down before the scenario, now released: {held}", flush=True)
+
+
 def run_scenario(main):
     """Runs main(checks); an assertion that stops the scenario counts as one more failure."""
     checks = Checks()
     try:
-        # Every scenario sets its DPI, so that none inherits another's.
-        Wine().set_dpi(DPI)
+        wine = Wine()
+        # Every scenario sets its DPI and starts with no key held, so that none inherits
+        # another's.
+        wine.set_dpi(DPI)
+        release_keys(wine)
         main(checks)
     except AssertionError as e:
         checks.check(False, str(e))

@@ -288,6 +288,29 @@ TEST_F(ScanTest, AnUnchangedDesktopAsksNothingAboutTrackedWindows) {
     EXPECT_TRUE(closed.empty());
 }
 
+TEST_F(ScanTest, ABrowserUnderAnIdThatAnEndedProgramHadIsKnownAtOnce) {
+    constexpr uint32_t kReused = 538;
+    desktop.AddProcess(kReused, "winmsg.exe");
+    HWnd tool = desktop.AddTopLevel(kReused, "IEFrame", "Tool");
+    browsers.ScanBrowserWindows(1);
+    ASSERT_EQ(browsers.Count(), 0);
+
+    // The program ends and a browser starts under its id.
+    desktop.RemoveWindow(tool);
+    desktop.RemoveProcess(kReused);
+    desktop.AddProcess(kReused, "IEXPLORE.EXE");
+    HWnd ie = desktop.AddTopLevel(kReused, "IEFrame", "Home - Microsoft Internet Explorer");
+    desktop.ResetCalls();
+    browsers.ScanBrowserWindows(2);
+    EXPECT_EQ(TrackedWnds(), std::vector<HWnd>{ie});
+    EXPECT_EQ(desktop.Calls().TakeProcessSnapshot, 1u);
+
+    // Once known, the desktop as it was takes no snapshot.
+    desktop.ResetCalls();
+    browsers.ScanBrowserWindows(3);
+    EXPECT_EQ(desktop.Calls().TakeProcessSnapshot, 0u);
+}
+
 TEST_F(ScanTest, TheDestructorTellsNobody) {
     int calls = 0;
     {

@@ -103,6 +103,16 @@ TEST_F(ProcessListTest, AReusedIdGivesTheOldNameUntilAMissRefreshes) {
     list.FindProcess(413, name);      // a miss refills the list
     list.FindProcess(412, name);
     EXPECT_EQ(name, "notepad.exe");
+
+    // Told that ids may have changed hands, the next look-up refreshes even on a hit, once.
+    desktop.RemoveProcess(412);
+    desktop.AddProcess(412, "msedge.exe");
+    list.RefreshOnNextLookup();
+    const uint64_t before = Snapshots();
+    list.FindProcess(412, name);
+    EXPECT_EQ(name, "msedge.exe");
+    list.FindProcess(412, name);
+    EXPECT_EQ(Snapshots(), before + 1);
 }
 
 TEST_F(ProcessListTest, WithoutASnapshotTheListStaysEmptyAndEveryLookupMisses) {

@@ -9,6 +9,8 @@
 //                                           screen pixels
 // winmsg OUT CLASS key VK DOWN             press (DOWN 1) or release (DOWN 0) a key for the whole
 //                                           desktop, as the keyboard would; write 1 to OUT
+// winmsg OUT - keysup                      release every Ctrl, Shift and Alt key the desktop holds
+//                                           down; write the held ones' virtual-key codes, or ""
 // winmsg OUT - broadcast NAME              send the message registered as NAME to every top-level
 //                                           window, as the shell does; write its number to OUT
 // winmsg OUT CLASS traydelete ID           remove the window's notification-area icon ID, as a
@@ -53,6 +55,18 @@ int main(int argc, char** argv) {
         DWORD_PTR result = 0;
         SendMessageTimeoutA(HWND_BROADCAST, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
         return WriteResult(out, std::to_string(message)) ? 0 : 1;
+    }
+    if (argc == 4 && std::string(argv[3]) == "keysup") {
+        std::string held;
+        for (BYTE key : {VK_LCONTROL, VK_RCONTROL, VK_LSHIFT, VK_RSHIFT, VK_LMENU, VK_RMENU}) {
+            if (GetAsyncKeyState(key) >= 0)
+                continue;
+            if (!held.empty())
+                held += ' ';
+            held += std::to_string(key);
+            keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
+        }
+        return WriteResult(out, held) ? 0 : 1;
     }
     std::string target = argv[2];
     std::string child;
