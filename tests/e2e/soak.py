@@ -11,7 +11,8 @@ browser stops answering for a while. List windows and the Options dialog are ope
 now and then. At the end it checks, and prints as figures: every pop-up closed, no normal page
 closed, no message box, the list files complete, and the program's private bytes, USER and GDI
 objects, handles and windows at the start and the end. The figures also go to soak-figures.txt
-in the soak's folder. Exit code 0 when every check passed.
+in the soak's folder, and a sample of them every 30 s to soak-samples.txt as it is taken. Exit
+code 0 when every check passed.
 """
 import os
 import random
@@ -21,7 +22,7 @@ import time
 
 from fake_browser import TEST_BIN, FakeBrowser, run_scenario
 from vellomar_app import OPTIONS_CLASS, SHOW_OPTIONS_MESSAGE, WM_CLOSE, WM_COMMAND, Vellomar
-from wine_env import SETTINGS_KEY, Wine, scenario_dir, wait_for
+from wine_env import SETTINGS_KEY, STATE, Wine, scenario_dir, wait_for
 
 EXES = ("IEXPLORE.EXE", "OPERA.EXE", "NETSCAPE.EXE")
 LIST_WINDOWS = ((1001, "Close It List"), (1002, "Allow It List"), (1003, "They Were Closed"),
@@ -225,11 +226,17 @@ class Soak:
         return figures
 
     def sample_loop(self, started):
-        while not self.stop.wait(SAMPLE_GAP_S):
-            try:
-                self.samples.append((time.monotonic() - started, self.figures()))
-            except AssertionError as e:
-                self.ui_errors.append(str(e))
+        # Written as they are taken, so that a soak cut short still has its figures.
+        with open(self.folder / "soak-samples.txt", "a") as out:
+            while not self.stop.wait(SAMPLE_GAP_S):
+                try:
+                    sample = (time.monotonic() - started, self.figures())
+                except AssertionError as e:
+                    self.ui_errors.append(str(e))
+                    continue
+                self.samples.append(sample)
+                out.write(f"{sample[0]:.0f} {sample[1]}\n")
+                out.flush()
 
     # --- the run ---
     def run(self):
@@ -333,7 +340,21 @@ def main(checks, minutes):
             for turn in range(5):
                 soak.ui_turn(turn)
             start = soak.figures()
-            hung = soak.run()
+            (folder / "soak-samples.txt").write_text(f"0 {start}\n")
+            wine_output = STATE / "wine-output.log"
+            wine_output_start = wine_output.stat().st_size if wine_output.exists() else 0
+            try:
+                hung = soak.run()
+            except AssertionError as e:
+                # Every Wine program ends with Wine's server; say so rather than blame ours.
+                with open(wine_output, "rb") as f:
+                    f.seek(wine_output_start)
+                    if b"wineserver crashed" in f.read():
+                        last = soak.samples[-1] if soak.samples else (0, start)
+                        raise AssertionError(
+                            f"{e}: Wine's server crashed after {last[0] / 60:.0f} min; until "
+                            f"then: start {start}, last sample {last[1]} (soak-samples.txt)") from e
+                raise
             checks.check("hang" in hung.fake.events(), "the hanging browser did hang")
             # The end figures once the desktop is quiet again, as the start ones were taken.
             time.sleep(2)
@@ -396,8 +417,6 @@ def main(checks, minutes):
                 "objects; private is Linux's RssAnon of the process, handles its entries in the "
                 "system handle table, files its open Linux file descriptors)")
         (folder / "soak-figures.txt").write_text("\n".join(report) + "\n")
-        (folder / "soak-samples.txt").write_text(
-            "".join(f"{t:.0f} {s}\n" for t, s in soak.samples))
 
         started = sum(b.windows[0].wnd is not None for b in soak.all)
         checks.equal(started, len(soak.all), "every fake browser started")
