@@ -180,8 +180,9 @@ def release_keys(wine):
     out = STATE / "keysup.out"
     out.unlink(missing_ok=True)
     wine.run([str(TEST_BIN / "winmsg.exe"), out.name, "-", "keysup"], cwd=STATE, timeout=60)
-    held = out.read_text().strip() if out.exists() else "?"
-    if held:
+    if not out.exists():
+        print("could not ask Wine which keys are held down", flush=True)
+    elif held := out.read_text().strip():
         print(f"keys still held down before the scenario, now released: {held}", flush=True)
 
 
