@@ -94,6 +94,15 @@ class Soak:
         self.ui_errors = []
         self.ui_retries = 0
         self.stop = threading.Event()
+        self.wine_output = STATE / "wine-output.log"
+        self.wine_output_start = self.wine_output.stat().st_size if self.wine_output.exists() else 0
+
+    def wine_server_crashed(self):
+        if not self.wine_output.exists():
+            return False
+        with open(self.wine_output, "rb") as f:
+            f.seek(self.wine_output_start)
+            return b"wineserver crashed" in f.read()
 
     # --- the desktop ---
     def spawn(self, exe, windows, *args):
@@ -253,6 +262,9 @@ class Soak:
         end = started + self.seconds
         while time.monotonic() < end:
             self.app._check_running()
+            # The programs a crashed server leaves behind may wait for it for ever.
+            if self.serial % 50 == 0 and self.wine_server_crashed():
+                raise AssertionError("the soak stopped")
             self.reap()
             now = time.monotonic()
             while self.again and self.again[0][0] <= now:
@@ -341,19 +353,16 @@ def main(checks, minutes):
                 soak.ui_turn(turn)
             start = soak.figures()
             (folder / "soak-samples.txt").write_text(f"0 {start}\n")
-            wine_output = STATE / "wine-output.log"
-            wine_output_start = wine_output.stat().st_size if wine_output.exists() else 0
             try:
                 hung = soak.run()
             except AssertionError as e:
-                # Every Wine program ends with Wine's server; say so rather than blame ours.
-                with open(wine_output, "rb") as f:
-                    f.seek(wine_output_start)
-                    if b"wineserver crashed" in f.read():
-                        last = soak.samples[-1] if soak.samples else (0, start)
-                        raise AssertionError(
-                            f"{e}: Wine's server crashed after {last[0] / 60:.0f} min; until "
-                            f"then: start {start}, last sample {last[1]} (soak-samples.txt)") from e
+                # Every Wine program ends or stops with Wine's server; say so rather than blame
+                # ours.
+                if soak.wine_server_crashed():
+                    last = soak.samples[-1] if soak.samples else (0, start)
+                    raise AssertionError(
+                        f"{e}: Wine's server crashed after {last[0] / 60:.0f} min; until "
+                        f"then: start {start}, last sample {last[1]} (soak-samples.txt)") from e
                 raise
             checks.check("hang" in hung.fake.events(), "the hanging browser did hang")
             # The end figures once the desktop is quiet again, as the start ones were taken.
