@@ -3,11 +3,12 @@
 
     soak.py MINUTES
 
-Every few hundred milliseconds a fake browser opens: a pop-up (narrow, or without a visible
-address bar), a page with a pop-up of its own, a normal page whose title changes and which goes
-after a while, a page the "user" closes within a second (which the program learns), the same
-page once more (which the program then closes itself), an Opera window with documents. One
-browser stops answering for a while. List windows and the Options dialog are opened and closed
+Every few hundred milliseconds a fake browser opens a window: a pop-up (narrow, or without a
+visible address bar), a page with a pop-up of its own, a normal page whose title changes and which
+goes after a while, a page the "user" closes within a second (which the program learns), the same
+page once more (which the program then closes itself), an Opera window with documents. As real
+browsers do, a few long-running browser processes open these windows, and each ends after a
+number of them while a new one takes its place. One browser stops answering for a while. List windows and the Options dialog are opened and closed
 now and then. At the end it checks, and prints as figures: every pop-up closed, no normal page
 closed, no message box, the list files complete, and the program's private bytes, USER and GDI
 objects, handles and windows at the start and the end. The figures also go to soak-figures.txt
@@ -16,6 +17,7 @@ code 0 when every check passed.
 """
 import os
 import random
+import subprocess
 import sys
 import threading
 import time
@@ -27,7 +29,10 @@ from wine_env import SETTINGS_KEY, STATE, Wine, scenario_dir, wait_for
 EXES = ("IEXPLORE.EXE", "OPERA.EXE", "NETSCAPE.EXE")
 LIST_WINDOWS = ((1001, "Close It List"), (1002, "Allow It List"), (1003, "They Were Closed"),
                 (1004, "They Were Browsed"))
-MAX_LIVE = 14               # fake browsers at once; a loaded machine starts them slower anyway
+MAX_LIVE = 14               # window sets at once; a loaded machine shows them slower anyway
+HOSTS_PER_EXE = 2           # browser processes of each kind taking window sets
+HOST_SETS = 25              # window sets a browser process shows before it is let go
+HOST_QUIT_S = 60            # for a browser process let go to end once its windows are gone
 SPAWN_GAP_MS = (200, 600)
 # The program learns a page closed within MONITOR_TIMEOUT_S of its opening; a loaded machine may
 # delay what it sees, hence a wide margin on both sides.
@@ -56,6 +61,62 @@ class Window:
         self.destroyed = False
 
 
+class Host:
+    """A long-running fake browser process that shows the window sets it is asked for."""
+
+    def __init__(self, wine, folder, exe, name):
+        self.folder = folder
+        self.exe = exe
+        self.name = name
+        for old in folder.glob(f"{name}.*"):
+            old.unlink()
+        self.fake = FakeBrowser(wine, folder, exe, name, ["--serve", name])
+        self.sets = 0
+        self.quit_asked = None
+
+    def ask(self, name, args):
+        """Asks for one window set; returns its stand-in for a fake browser."""
+        self.sets += 1
+        window_set = WindowSet(self, name)
+        text = "".join(f"{a}\n" for a in ["--handles", window_set.handles_file.name, "--events",
+                                           window_set.events_file.name, *args])
+        staged = self.folder / f"{self.name}.staged"
+        staged.write_text(text, encoding="latin-1")
+        os.replace(staged, self.folder / f"{self.name}.{self.sets}")
+        return window_set
+
+    def running(self):
+        return self.fake.running()
+
+    def let_go(self):
+        if self.quit_asked is None:
+            (self.folder / f"{self.name}.quit").write_text("")
+            self.quit_asked = time.monotonic()
+
+
+class WindowSet:
+    """The windows one request to a host showed, seen as a fake browser of their own."""
+
+    def __init__(self, host, name):
+        self.host = host
+        self.name = name
+        self.handles_file = host.folder / f"{name}.handles"
+        self.events_file = host.folder / f"{name}.events"
+        for f in (self.handles_file, self.events_file):
+            f.unlink(missing_ok=True)
+
+    def events(self):
+        if not self.events_file.exists():
+            return []
+        return self.events_file.read_text(encoding="latin-1").splitlines()
+
+    def running(self):
+        return self.host.running()
+
+    def kill(self):
+        pass                      # its host is killed
+
+
 class Browser:
     def __init__(self, fake, windows):
         self.fake = fake
@@ -63,7 +124,7 @@ class Browser:
         self.done = False
 
     def settle(self):
-        """Reads handles and events; True once the process has ended."""
+        """Reads handles and events; True once the process has ended or every window is gone."""
         if self.windows and self.windows[0].wnd is None and self.fake.handles_file.exists():
             for line in self.fake.handles_file.read_text(encoding="latin-1").splitlines():
                 key, *fields = line.split(" ")
@@ -76,6 +137,7 @@ class Browser:
             if w.wnd is not None:
                 w.closed = f"close {w.wnd:X}" in events
                 w.destroyed = f"destroy {w.wnd:X}" in events
+        ended = ended or all(w.destroyed for w in self.windows)
         self.done = ended
         return ended
 
@@ -88,6 +150,7 @@ class Soak:
         self.serial = 0
         self.live = []
         self.all = []
+        self.hosts = []           # every browser process started to take window sets
         self.again = []           # (when, title, url) of quick pages to open once more
         self.samples = []
         self.ui_counts = {"list windows": 0, "options": 0}
@@ -102,12 +165,23 @@ class Soak:
             return False
         with open(self.wine_output, "rb") as f:
             f.seek(self.wine_output_start)
-            return b"wineserver crashed" in f.read()
+            text = f.read()
+        # Wine says the first when no core is written, the second to the next program after a
+        # core was.
+        return b"wineserver crashed" in text or b"wine server seems to have crashed" in text
 
     # --- the desktop ---
+    def host_for(self, exe):
+        taking = [h for h in self.hosts
+                  if h.exe == exe and h.sets < HOST_SETS and h.quit_asked is None and h.running()]
+        if len(taking) < HOSTS_PER_EXE:
+            taking.append(Host(self.wine, self.folder, exe, f"h{len(self.hosts) + 1}"))
+            self.hosts.append(taking[-1])
+        return self.rng.choice(taking)
+
     def spawn(self, exe, windows, *args):
         self.serial += 1
-        fake = FakeBrowser(self.wine, self.folder, exe, f"b{self.serial}", list(args))
+        fake = self.host_for(exe).ask(f"b{self.serial}", list(args))
         browser = Browser(fake, windows)
         self.live.append(browser)
         self.all.append(browser)
@@ -169,6 +243,24 @@ class Soak:
             for w in b.windows:
                 if w.role == "quick":
                     self.again.append((time.monotonic() + AGAIN_AFTER_S, w.title, w.url))
+        # A browser process that has shown its share ends once its windows are gone.
+        busy = {b.fake.host for b in self.live if isinstance(b.fake, WindowSet)}
+        for h in self.hosts:
+            if h.sets >= HOST_SETS and h not in busy:
+                h.let_go()
+            if h.quit_asked is not None and h.running() and time.monotonic() - h.quit_asked > HOST_QUIT_S:
+                raise AssertionError(f"the fake browser {h.name} did not end when let go")
+
+    def let_go_of_hosts(self):
+        for h in self.hosts:
+            h.let_go()
+        for h in self.hosts:
+            try:
+                h.fake.proc.wait(timeout=max(1, HOST_QUIT_S - (time.monotonic() - h.quit_asked)))
+            except subprocess.TimeoutExpired:
+                raise AssertionError(f"the fake browser {h.name} did not end when let go")
+            if h.fake.proc.returncode != 0:
+                raise AssertionError(f"the fake browser {h.name} ended with {h.fake.proc.returncode}")
 
     # --- the program's own windows, from a second thread ---
     def ui_loop(self):
@@ -251,10 +343,15 @@ class Soak:
     def run(self):
         started = time.monotonic()
         hung_title = "Soak hanging page"
-        hung = self.spawn("IEXPLORE.EXE", [Window("page", hung_title, "http://soak.example/hung")],
-                          "--hang-after", str(HANG_AFTER_MS), "--hang-for", str(HANG_FOR_MS),
-                          "--window", "ie", "--rect", "50,50,900,700", "--title", hung_title,
-                          "--url", "http://soak.example/hung")
+        # A process of its own: it hangs as a whole.
+        self.serial += 1
+        hung = Browser(FakeBrowser(self.wine, self.folder, "IEXPLORE.EXE", f"b{self.serial}",
+                                   ["--hang-after", str(HANG_AFTER_MS), "--hang-for", str(HANG_FOR_MS),
+                                    "--window", "ie", "--rect", "50,50,900,700", "--title", hung_title,
+                                    "--url", "http://soak.example/hung"]),
+                       [Window("page", hung_title, "http://soak.example/hung")])
+        self.live.append(hung)
+        self.all.append(hung)
         threads = [threading.Thread(target=self.ui_loop, daemon=True),
                    threading.Thread(target=self.sample_loop, args=(started,), daemon=True)]
         for t in threads:
@@ -290,6 +387,7 @@ class Soak:
         for b in self.live:
             b.fake.kill()
             b.settle()
+        self.let_go_of_hosts()
         return hung
 
 
@@ -403,8 +501,9 @@ def main(checks, minutes):
         browsed_records = app.records("browsed.pps") or []
         titles = {w.title: w.role for w in windows}
 
-        say(f"soak: {minutes} min, {len(soak.all)} fake browsers, {len(windows)} top-level windows")
-        say(f"fake browsers that showed their windows: {sum(b.windows[0].wnd is not None for b in soak.all)}")
+        say(f"soak: {minutes} min, {len(soak.all)} window sets from {len(soak.hosts) + 1} browser "
+            f"processes, {len(windows)} top-level windows")
+        say(f"window sets shown: {sum(b.windows[0].wnd is not None for b in soak.all)}")
         say(f"pop-ups: {popups} opened, {popups_closed} closed by the program")
         say(f"normal pages: {pages} opened, {pages_closed} closed by the program")
         say(f"quickly closed pages: {quick}, {len(quick_seen)} seen to go in time with their address, {quick_late} seen to go late, {len(learned_titles)} learned into Close It, "
@@ -428,7 +527,7 @@ def main(checks, minutes):
         (folder / "soak-figures.txt").write_text("\n".join(report) + "\n")
 
         started = sum(b.windows[0].wnd is not None for b in soak.all)
-        checks.equal(started, len(soak.all), "every fake browser started")
+        checks.equal(started, len(soak.all), "every window set shown")
         checks.check(popups > 0 and popups_closed == popups, "every pop-up closed",
                      f"{popups_closed} of {popups}")
         checks.equal(pages_closed, 0, "no normal page closed by the program")
@@ -466,6 +565,8 @@ def main(checks, minutes):
         # Whatever stopped the soak, no fake browser of it stays.
         for b in soak.live if soak else []:
             b.fake.kill()
+        for h in soak.hosts if soak else []:
+            h.fake.kill()
         wine.reg("delete", SETTINGS_KEY, "/v", "MonitorTimeout", "/f")
         for exe in EXES:
             wine.reg("delete", rf"HKCU\Software\Wine\AppDefaults\{exe}", "/f")

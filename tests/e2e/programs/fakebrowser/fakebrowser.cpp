@@ -20,6 +20,12 @@
 //   --hang-for MS     ... for this long (default 600000), then answer again ...
 //   --answer-when FILE  ... or as soon as FILE exists. The events file gets "hang" when the
 //                     hang begins and "answer" when it ends.
+//   --serve NAME      stay running, as a real browser does, and show the windows that files
+//                     NAME.1, NAME.2, ... ask for, each as it appears (looked for every 100 ms;
+//                     write it elsewhere and rename it into place). Such a file holds one
+//                     argument per line: --handles, --events and windows, as on the command
+//                     line, with --owner counting the windows of that file. The program ends
+//                     once NAME.quit exists and its last top-level window is gone.
 //
 // --window KIND starts a top-level window; KIND is ie, cabinet, opera, netscape or plain, or one
 // of today's browsers: chrome, chromium, edge, brave, firefox, vivaldi or opera-chromium.
@@ -81,6 +87,7 @@ constexpr UINT_PTR kTimerPeriod = 1;
 constexpr UINT_PTR kTimerTtl = 2;
 constexpr int kBarHeight = 28;
 constexpr UINT kHangPollMs = 50;
+constexpr UINT kServePollMs = 100;
 
 enum class TBar { Visible, Hidden, None };
 
@@ -95,6 +102,7 @@ struct TTarget {
 
     HWND Wnd = nullptr;
     HWND Edit = nullptr;
+    std::string EventsFile;
     size_t Step = 0;
     bool TopLevel = false;
     bool IgnoreClose = false;
@@ -129,10 +137,16 @@ struct TOptions {
     UINT HangForMs = 600000;
     std::string HangWhenFile;
     std::string AnswerWhenFile;
+    std::string ServeName;
     std::vector<std::unique_ptr<TWindowSpec>> Windows;
 };
 
 TOptions Options;
+// The window sets asked for while serving; kept, as their windows point into them.
+std::vector<std::unique_ptr<TOptions>> Served;
+unsigned NextServed = 1;
+bool Quitting = false;
+int ExitCode = 0;
 HINSTANCE Instance = nullptr;
 int LiveTopLevel = 0;
 // Every window that has behaviour of ours, and the original procedure of system-class windows
@@ -152,10 +166,10 @@ std::string Hex(HWND wnd) {
     return Hex(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(wnd)));
 }
 
-void LogEvent(const std::string& line) {
-    if (Options.EventsFile.empty())
+void LogEvent(const std::string& file, const std::string& line) {
+    if (file.empty())
         return;
-    if (FILE* f = std::fopen(Options.EventsFile.c_str(), "ab")) {
+    if (FILE* f = std::fopen(file.c_str(), "ab")) {
         std::fprintf(f, "%s\r\n", line.c_str());
         std::fclose(f);
     }
@@ -230,7 +244,7 @@ bool Handle(TTarget& target, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, L
             result = 0;
             return true;
         case WM_CLOSE:
-            LogEvent("close " + Hex(wnd));
+            LogEvent(target.EventsFile, "close " + Hex(wnd));
             if (!target.IgnoreClose)
                 DestroyWindow(wnd);
             result = 0;
@@ -238,9 +252,9 @@ bool Handle(TTarget& target, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, L
         case WM_DESTROY:
             KillTimer(wnd, kTimerPeriod);
             KillTimer(wnd, kTimerTtl);
-            LogEvent("destroy " + Hex(wnd));
-            if (target.TopLevel && --LiveTopLevel == 0)
-                PostQuitMessage(0);
+            LogEvent(target.EventsFile, "destroy " + Hex(wnd));
+            if (target.TopLevel && --LiveTopLevel == 0 && (Options.ServeName.empty() || Quitting))
+                PostQuitMessage(ExitCode);
             return false;
         case WM_NCDESTROY: {
             result = CallNext(wnd, msg, wParam, lParam);
@@ -377,13 +391,13 @@ void StartTimers(TTarget& target) {
         SetTimer(target.Wnd, kTimerTtl, target.TtlMs, nullptr);
 }
 
-void CreateWindowOf(TWindowSpec& spec) {
+void CreateWindowOf(TWindowSpec& spec, const TOptions& set) {
     HWND owner = nullptr;
     if (spec.Owner >= 0) {
-        if (static_cast<size_t>(spec.Owner) >= Options.Windows.size() ||
-            !Options.Windows[spec.Owner]->Self.Wnd)
+        if (static_cast<size_t>(spec.Owner) >= set.Windows.size() ||
+            !set.Windows[spec.Owner]->Self.Wnd)
             throw std::runtime_error("--owner names a window that does not exist yet");
-        owner = Options.Windows[spec.Owner]->Self.Wnd;
+        owner = set.Windows[spec.Owner]->Self.Wnd;
     }
     DWORD style =
         WS_CLIPCHILDREN | (owner ? WS_POPUP | WS_CAPTION | WS_SYSMENU : WS_OVERLAPPEDWINDOW);
@@ -423,15 +437,15 @@ void CreateWindowOf(TWindowSpec& spec) {
         ShowWindow(wnd, SW_SHOWNOACTIVATE);
 }
 
-void WriteHandles() {
-    if (Options.HandlesFile.empty())
+void WriteHandles(const TOptions& set) {
+    if (set.HandlesFile.empty())
         return;
     std::string text;
     char line[512];
     std::snprintf(line, sizeof(line), "pid %X\r\n", static_cast<unsigned>(GetCurrentProcessId()));
     text += line;
-    for (size_t i = 0; i < Options.Windows.size(); ++i) {
-        const TWindowSpec& spec = *Options.Windows[i];
+    for (size_t i = 0; i < set.Windows.size(); ++i) {
+        const TWindowSpec& spec = *set.Windows[i];
         std::snprintf(
             line, sizeof(line), "w%u wnd=%s edit=%s mdi=%s class=", static_cast<unsigned>(i),
             Hex(spec.Self.Wnd).c_str(), Hex(spec.Self.Edit).c_str(), Hex(spec.MdiClient).c_str());
@@ -446,13 +460,13 @@ void WriteHandles() {
             text += line;
         }
     }
-    std::string temporary = Options.HandlesFile + ".tmp";
+    std::string temporary = set.HandlesFile + ".tmp";
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f)
         throw std::runtime_error("cannot write " + temporary);
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
-    if (!MoveFileExA(temporary.c_str(), Options.HandlesFile.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!MoveFileExA(temporary.c_str(), set.HandlesFile.c_str(), MOVEFILE_REPLACE_EXISTING))
         throw std::runtime_error("cannot rename " + temporary);
 }
 
@@ -463,11 +477,11 @@ bool FileExists(const std::string& name) {
 // Answers nothing: the thread that owns every window of ours sleeps instead of taking
 // messages.
 void Hang() {
-    LogEvent("hang");
+    LogEvent(Options.EventsFile, "hang");
     DWORD start = GetTickCount();
     while (GetTickCount() - start < Options.HangForMs && !FileExists(Options.AnswerWhenFile))
         Sleep(kHangPollMs);
-    LogEvent("answer");
+    LogEvent(Options.EventsFile, "answer");
 }
 
 void CALLBACK HangTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -482,39 +496,43 @@ void CALLBACK HangWhenTimer(HWND, UINT, UINT_PTR id, DWORD) {
     Hang();
 }
 
-TTarget& CurrentTarget(const std::string& option) {
-    if (Options.Windows.empty())
-        throw std::runtime_error(option + " needs a --window before it");
-    TWindowSpec& spec = *Options.Windows.back();
-    return spec.Documents.empty() ? spec.Self : *spec.Documents.back();
-}
-
-TWindowSpec& CurrentWindow(const std::string& option) {
-    if (Options.Windows.empty())
-        throw std::runtime_error(option + " needs a --window before it");
-    return *Options.Windows.back();
-}
-
-void ParseOptions(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
+// Parses the command line, or a served file (process options refused), into the set.
+void ParseOptions(const std::vector<std::string>& args, TOptions& set, bool served) {
+    auto currentWindow = [&set](const std::string& option) -> TWindowSpec& {
+        if (set.Windows.empty())
+            throw std::runtime_error(option + " needs a --window before it");
+        return *set.Windows.back();
+    };
+    auto currentTarget = [&](const std::string& option) -> TTarget& {
+        TWindowSpec& spec = currentWindow(option);
+        return spec.Documents.empty() ? spec.Self : *spec.Documents.back();
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
+            if (i + 1 >= args.size())
                 throw std::runtime_error(option + " wants a value");
-            return argv[++i];
+            return args[++i];
         };
+        bool processOption = option == "--hang-after" || option == "--hang-when" ||
+                             option == "--answer-when" || option == "--hang-for" ||
+                             option == "--serve";
+        if (processOption && served)
+            throw std::runtime_error(option + " belongs on the command line");
         if (option == "--handles") {
-            Options.HandlesFile = value();
+            set.HandlesFile = value();
         } else if (option == "--events") {
-            Options.EventsFile = value();
+            set.EventsFile = value();
         } else if (option == "--hang-after") {
-            Options.HangAfterMs = Milliseconds(value(), "--hang-after");
+            set.HangAfterMs = Milliseconds(value(), "--hang-after");
         } else if (option == "--hang-when") {
-            Options.HangWhenFile = value();
+            set.HangWhenFile = value();
         } else if (option == "--answer-when") {
-            Options.AnswerWhenFile = value();
+            set.AnswerWhenFile = value();
         } else if (option == "--hang-for") {
-            Options.HangForMs = Milliseconds(value(), "--hang-for");
+            set.HangForMs = Milliseconds(value(), "--hang-for");
+        } else if (option == "--serve") {
+            set.ServeName = value();
         } else if (option == "--window") {
             auto spec = std::make_unique<TWindowSpec>();
             spec->Kind = value();
@@ -535,9 +553,9 @@ void ParseOptions(int argc, char** argv) {
             if (cls == classes.end())
                 throw std::runtime_error("unknown window kind '" + spec->Kind + "'");
             spec->Class = cls->second;
-            Options.Windows.push_back(std::move(spec));
+            set.Windows.push_back(std::move(spec));
         } else if (option == "--class") {
-            CurrentWindow(option).Class = value();
+            currentWindow(option).Class = value();
         } else if (option == "--rect") {
             std::vector<std::string> parts = Split(value(), ',');
             if (parts.size() != 4)
@@ -545,45 +563,45 @@ void ParseOptions(int argc, char** argv) {
             int v[4];
             for (int k = 0; k < 4; ++k)
                 v[k] = std::atoi(parts[k].c_str());
-            CurrentWindow(option).Rect = {v[0], v[1], v[0] + v[2], v[1] + v[3]};
+            currentWindow(option).Rect = {v[0], v[1], v[0] + v[2], v[1] + v[3]};
         } else if (option == "--hidden") {
-            CurrentWindow(option).Hidden = true;
+            currentWindow(option).Hidden = true;
         } else if (option == "--owner") {
-            CurrentWindow(option).Owner = std::atoi(value().c_str());
+            currentWindow(option).Owner = std::atoi(value().c_str());
         } else if (option == "--foreground") {
-            CurrentWindow(option).Foreground = true;
+            currentWindow(option).Foreground = true;
         } else if (option == "--no-mdi") {
-            CurrentWindow(option).Mdi = false;
+            currentWindow(option).Mdi = false;
         } else if (option == "--ignore-close") {
-            CurrentWindow(option).Self.IgnoreClose = true;
+            currentWindow(option).Self.IgnoreClose = true;
         } else if (option == "--tool") {
-            CurrentWindow(option).Tool = true;
+            currentWindow(option).Tool = true;
         } else if (option == "--topmost") {
-            CurrentWindow(option).Topmost = true;
+            currentWindow(option).Topmost = true;
         } else if (option == "--no-caption") {
-            CurrentWindow(option).NoCaption = true;
+            currentWindow(option).NoCaption = true;
         } else if (option == "--private") {
-            CurrentWindow(option).Private = true;
+            currentWindow(option).Private = true;
         } else if (option == "--no-suffix") {
-            CurrentWindow(option).NoSuffix = true;
+            currentWindow(option).NoSuffix = true;
         } else if (option == "--profile") {
-            CurrentWindow(option).Profile = value();
+            currentWindow(option).Profile = value();
         } else if (option == "--document") {
-            TWindowSpec& spec = CurrentWindow(option);
+            TWindowSpec& spec = currentWindow(option);
             if (spec.Kind != "opera")
                 throw std::runtime_error("--document belongs to an opera window");
             spec.Documents.push_back(std::make_unique<TTarget>());
         } else if (option == "--title") {
-            CurrentTarget(option).Titles.push_back(value());
+            currentTarget(option).Titles.push_back(value());
         } else if (option == "--url") {
-            CurrentTarget(option).Urls.push_back(value());
+            currentTarget(option).Urls.push_back(value());
         } else if (option == "--period") {
-            CurrentTarget(option).PeriodMs = Milliseconds(value(), "--period");
+            currentTarget(option).PeriodMs = Milliseconds(value(), "--period");
         } else if (option == "--ttl") {
-            CurrentTarget(option).TtlMs = Milliseconds(value(), "--ttl");
+            currentTarget(option).TtlMs = Milliseconds(value(), "--ttl");
         } else if (option == "--bar") {
             std::string mode = value();
-            TTarget& target = CurrentTarget(option);
+            TTarget& target = currentTarget(option);
             if (mode == "visible")
                 target.Bar = TBar::Visible;
             else if (mode == "hidden")
@@ -593,14 +611,17 @@ void ParseOptions(int argc, char** argv) {
             else
                 throw std::runtime_error("--bar wants visible, hidden or none");
         } else if (option == "--edit-path") {
-            TTarget& target = CurrentTarget(option);
+            TTarget& target = currentTarget(option);
             target.EditPath = Split(value(), '/');
             target.EditPathGiven = true;
         } else {
             throw std::runtime_error("unknown option '" + option + "'");
         }
     }
-    for (auto& spec : Options.Windows) {
+    for (auto& spec : set.Windows) {
+        spec->Self.EventsFile = set.EventsFile;
+        for (auto& document : spec->Documents)
+            document->EventsFile = set.EventsFile;
         std::wstring suffix;
         if (TodaysSuffix(*spec, suffix)) {
             spec->Self.WideTitle = true;
@@ -615,27 +636,77 @@ void ParseOptions(int argc, char** argv) {
     }
 }
 
-int Run(int argc, char** argv) {
-    ParseOptions(argc, argv);
-    for (auto& spec : Options.Windows)
-        CreateWindowOf(*spec);
-    for (auto& spec : Options.Windows)
+void Show(const TOptions& set) {
+    for (auto& spec : set.Windows)
+        CreateWindowOf(*spec, set);
+    for (auto& spec : set.Windows)
         if (spec->Foreground && spec->Self.Wnd)
             SetForegroundWindow(spec->Self.Wnd);
-    WriteHandles();
+    WriteHandles(set);
+}
+
+// One argument per line; an empty last line ends the file.
+std::vector<std::string> ReadArguments(const std::string& name) {
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f)
+        throw std::runtime_error("cannot read " + name);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), f)) > 0;)
+        text.append(buffer, n);
+    std::fclose(f);
+    std::vector<std::string> args;
+    for (std::string& line : Split(text, '\n')) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        args.push_back(line);
+    }
+    if (!args.empty() && args.back().empty())
+        args.pop_back();
+    return args;
+}
+
+void CALLBACK ServeTimer(HWND, UINT, UINT_PTR, DWORD) noexcept {
+    try {
+        if (!Quitting && FileExists(Options.ServeName + ".quit")) {
+            Quitting = true;
+            if (LiveTopLevel == 0)
+                PostQuitMessage(ExitCode);
+        }
+        std::string name = Options.ServeName + "." + std::to_string(NextServed);
+        if (Quitting || !FileExists(name))
+            return;
+        ++NextServed;
+        auto set = std::make_unique<TOptions>();
+        ParseOptions(ReadArguments(name), *set, true);
+        Served.push_back(std::move(set));
+        Show(*Served.back());
+    } catch (const std::exception& e) {
+        // No dialog: the test that asked reads stderr and the exit code.
+        std::fprintf(stderr, "fakebrowser: %s\n", e.what());
+        ExitCode = 2;
+        PostQuitMessage(ExitCode);
+    }
+}
+
+int Run(int argc, char** argv) {
+    ParseOptions(std::vector<std::string>(argv + 1, argv + argc), Options, false);
+    Show(Options);
     if (Options.HangAfterMs)
         SetTimer(nullptr, 0, Options.HangAfterMs, HangTimer);
     if (!Options.HangWhenFile.empty())
         SetTimer(nullptr, 0, kHangPollMs, HangWhenTimer);
-    if (LiveTopLevel > 0) {
+    if (!Options.ServeName.empty())
+        SetTimer(nullptr, 0, kServePollMs, ServeTimer);
+    if (LiveTopLevel > 0 || !Options.ServeName.empty()) {
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
     }
-    LogEvent("exit");
-    return 0;
+    LogEvent(Options.EventsFile, "exit");
+    return ExitCode;
 }
 
 }  // namespace
