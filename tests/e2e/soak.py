@@ -8,12 +8,12 @@ visible address bar), a page with a pop-up of its own, a normal page whose title
 goes after a while, a page the "user" closes within a second (which the program learns), the same
 page once more (which the program then closes itself), an Opera window with documents. As real
 browsers do, a few long-running browser processes open these windows, and each ends after a
-number of them while a new one takes its place. One browser stops answering for a while. List windows and the Options dialog are opened and closed
-now and then. At the end it checks, and prints as figures: every pop-up closed, no normal page
-closed, no message box, the list files complete, and the program's private bytes, USER and GDI
-objects, handles and windows at the start and the end. The figures also go to soak-figures.txt
-in the soak's folder, and a sample of them every 30 s to soak-samples.txt as it is taken. Exit
-code 0 when every check passed.
+number of them while a new one takes its place. One browser stops answering for a while. List
+windows and the Options dialog are opened and closed now and then. At the end it checks, and
+prints as figures: every pop-up closed, no normal page closed, no message box, the list files
+complete, and the program's private bytes, USER and GDI objects, handles and windows at the start
+and the end. The figures also go to soak-figures.txt in the soak's folder, and a sample of them
+every 30 s to soak-samples.txt as it is taken. Exit code 0 when every check passed.
 """
 import os
 import random
