@@ -26,16 +26,29 @@ def parse_fields(line):
     return kind, dict(field.split("=", 1) for field in fields)
 
 
-class FakeBrowser:
-    """One fake browser process; `windows` maps w0, w0.d1, ... to their handles once ready."""
+class BrowserFiles:
+    """The handles and events files a fake browser writes for one name, none of them left from
+    before."""
 
-    def __init__(self, wine, folder, exe, name, args):
+    def __init__(self, folder, name):
         self.folder = Path(folder)
         self.name = name
         self.handles_file = self.folder / f"{name}.handles"
         self.events_file = self.folder / f"{name}.events"
         for f in (self.handles_file, self.events_file):
             f.unlink(missing_ok=True)
+
+    def events(self):
+        if not self.events_file.exists():
+            return []
+        return self.events_file.read_text(encoding="latin-1").splitlines()
+
+
+class FakeBrowser(BrowserFiles):
+    """One fake browser process; `windows` maps w0, w0.d1, ... to their handles once ready."""
+
+    def __init__(self, wine, folder, exe, name, args):
+        super().__init__(folder, name)
         self.proc = wine.start([str(TEST_BIN / exe), "--handles", self.handles_file.name,
                                 "--events", self.events_file.name, *args], cwd=self.folder)
         self.pid = None
@@ -61,11 +74,6 @@ class FakeBrowser:
 
     def edit(self, key):
         return self.windows[key]["edit"]
-
-    def events(self):
-        if not self.events_file.exists():
-            return []
-        return self.events_file.read_text(encoding="latin-1").splitlines()
 
     def running(self):
         return self.proc.poll() is None

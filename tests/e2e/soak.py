@@ -22,7 +22,7 @@ import sys
 import threading
 import time
 
-from fake_browser import TEST_BIN, FakeBrowser, run_scenario
+from fake_browser import TEST_BIN, BrowserFiles, FakeBrowser, run_scenario
 from vellomar_app import OPTIONS_CLASS, SHOW_OPTIONS_MESSAGE, WM_CLOSE, WM_COMMAND, Vellomar
 from wine_env import SETTINGS_KEY, STATE, Wine, scenario_dir, wait_for
 
@@ -94,21 +94,12 @@ class Host:
             self.quit_asked = time.monotonic()
 
 
-class WindowSet:
+class WindowSet(BrowserFiles):
     """The windows one request to a host showed, seen as a fake browser of their own."""
 
     def __init__(self, host, name):
+        super().__init__(host.folder, name)
         self.host = host
-        self.name = name
-        self.handles_file = host.folder / f"{name}.handles"
-        self.events_file = host.folder / f"{name}.events"
-        for f in (self.handles_file, self.events_file):
-            f.unlink(missing_ok=True)
-
-    def events(self):
-        if not self.events_file.exists():
-            return []
-        return self.events_file.read_text(encoding="latin-1").splitlines()
 
     def running(self):
         return self.host.running()
