@@ -74,8 +74,15 @@ def main(checks):
                                 f"{name} - Microsoft Internet Explorer", "--url", "http://ads.example/",
                                 "--rect", "100,100,200,300").wait_ready()
             wnd = f"{popup.wnd('w0'):X}"
-            wait_for(lambda: f"Send Alt-F4 To Wnd[{wnd}]".encode() in log.read_bytes(), 60,
-                     f"the program to close {name}")
+            def closed():
+                # The line goes to the new log: no need to read the grown one (up to 2 GiB) in
+                # the meantime, nor to mind the moment between the two logs.
+                try:
+                    return (log.stat().st_size < size and
+                            f"Send Alt-F4 To Wnd[{wnd}]".encode() in log.read_bytes())
+                except FileNotFoundError:
+                    return False
+            wait_for(closed, 60, f"the program to close {name}")
             wait_for(lambda: not popup.running(), 30, f"{name} to close")
             moved = folder / "vellomar.LOG.1"
             checks.check(moved.exists() and moved.stat().st_size >= size,
