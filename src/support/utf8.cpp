@@ -1,0 +1,139 @@
+#include "support/utf8.h"
+
+#include <cstdint>
+
+namespace vellomar {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void AppendUtf16(char32_t c, std::u16string& out) {
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 | (c >> 10));
+        out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    }
+}
+
+// The code point that starts at text[i], and how many bytes it takes; an invalid sequence
+// (overlong, surrogate, beyond U+10FFFF, cut short) reads as U+FFFD over its longest valid
+// prefix, or one byte, as the Unicode standard recommends.
+char32_t DecodeUtf8(std::string_view text, size_t i, size_t& length) {
+    const auto b0 = static_cast<uint8_t>(text[i]);
+    length = 1;
+    if (b0 < 0x80)
+        return b0;
+    size_t need;
+    char32_t c;
+    uint8_t low = 0x80, high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        c = b0 & 0x0F;
+        if (b0 == 0xE0)
+            low = 0xA0;
+        else if (b0 == 0xED)
+            high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        c = b0 & 0x07;
+        if (b0 == 0xF0)
+            low = 0x90;
+        else if (b0 == 0xF4)
+            high = 0x8F;
+    } else {
+        return kReplacement;
+    }
+    for (size_t k = 1; k <= need; ++k) {
+        if (i + k >= text.size())
+            return kReplacement;
+        const auto b = static_cast<uint8_t>(text[i + k]);
+        if (b < low || b > high)
+            return kReplacement;
+        low = 0x80;
+        high = 0xBF;
+        c = (c << 6) | (b & 0x3F);
+        length = k + 1;
+    }
+    return c;
+}
+
+}  // namespace
+
+void AssignUtf8FromUtf16(std::u16string_view text, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kReplacement;
+        }
+        AppendUtf8(c, out);
+    }
+}
+
+std::string Utf8FromUtf16(std::u16string_view text) {
+    std::string out;
+    AssignUtf8FromUtf16(text, out);
+    return out;
+}
+
+void AssignUtf16FromUtf8(std::string_view text, std::u16string& out) {
+    out.clear();
+    size_t length = 0;
+    for (size_t i = 0; i < text.size(); i += length)
+        AppendUtf16(DecodeUtf8(text, i, length), out);
+}
+
+std::u16string Utf16FromUtf8(std::string_view text) {
+    std::u16string out;
+    AssignUtf16FromUtf8(text, out);
+    return out;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    size_t length = 0;
+    for (size_t i = 0; i < text.size(); i += length)
+        if (DecodeUtf8(text, i, length) == kReplacement &&
+            text.substr(i, length) != kReplacementUtf8)
+            return false;
+    return true;
+}
+
+std::string ValidUtf8(std::string_view text) {
+    if (IsValidUtf8(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    size_t length = 0;
+    for (size_t i = 0; i < text.size(); i += length)
+        AppendUtf8(DecodeUtf8(text, i, length), out);
+    return out;
+}
+
+}  // namespace vellomar

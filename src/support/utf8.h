@@ -1,0 +1,25 @@
+#pragma once
+// Texts inside the program are UTF-8; Windows hands out UTF-16. These conversions are the one
+// place where the two meet. Both directions are total: what cannot be converted (an unpaired
+// surrogate in a window title, a stray byte in a file) becomes U+FFFD, never a crash, never a
+// silent drop, so every text that reaches a list or a mask is valid UTF-8.
+#include <string>
+#include <string_view>
+
+namespace vellomar {
+
+inline constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+// out = text as UTF-8. out's storage is reused, so a steady caller allocates nothing.
+void AssignUtf8FromUtf16(std::u16string_view text, std::string& out);
+std::string Utf8FromUtf16(std::u16string_view text);
+
+// out = text as UTF-16; invalid UTF-8 sequences become U+FFFD each.
+void AssignUtf16FromUtf8(std::string_view text, std::u16string& out);
+std::u16string Utf16FromUtf8(std::string_view text);
+
+bool IsValidUtf8(std::string_view text);
+// text with every invalid UTF-8 sequence replaced by U+FFFD (text itself when it is valid).
+std::string ValidUtf8(std::string_view text);
+
+}  // namespace vellomar

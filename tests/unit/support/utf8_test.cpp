@@ -1,0 +1,85 @@
+#include "support/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace vellomar {
+namespace {
+
+// Each row: UTF-16 as Windows hands it out, and the UTF-8 the program keeps.
+struct TWideCase {
+    std::u16string wide;
+    std::string utf8;
+};
+
+TEST(Utf8, FromUtf16) {
+    const TWideCase cases[] = {
+        {u"", ""},
+        {u"Inbox - Google Chrome", "Inbox - Google Chrome"},
+        {u"\u041f\u043e\u0447\u0442\u0430", "\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0"},  // Почта
+        {u"\u65b0\u95fb", "\xE6\x96\xB0\xE9\x97\xBB"},                                    // 新闻
+        {u"(3) Inbox \U0001F4EC", "(3) Inbox \xF0\x9F\x93\xAC"},                          // emoji
+        {u"Microsoft\u200b Edge", "Microsoft\xE2\x80\x8B Edge"},
+        // Unpaired surrogates: replaced in place, the rest kept.
+        {std::u16string{u'a', char16_t(0xD83D), u'b'},
+         "a\xEF\xBF\xBD"
+         "b"},
+        {std::u16string{u'a', char16_t(0xDC2C)}, "a\xEF\xBF\xBD"},
+        {std::u16string{char16_t(0xD83D)}, "\xEF\xBF\xBD"},
+        {std::u16string{char16_t(0xDC2C), char16_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8FromUtf16(c.wide), c.utf8);
+        EXPECT_TRUE(IsValidUtf8(Utf8FromUtf16(c.wide)));
+    }
+}
+
+TEST(Utf8, RoundTripOfValidText) {
+    for (std::u16string text : {u"", u"abc", u"\u00e9t\u00e9", u"\u0639\u0631\u0628\u064a",
+                                u"\U0001F600\U0001F4EC", u"\uffff\U0010FFFF"})
+        EXPECT_EQ(Utf16FromUtf8(Utf8FromUtf16(text)), text);
+}
+
+// Each row: bytes that may come from a file or another program, and what they become.
+struct TBytesCase {
+    std::string bytes;
+    bool valid;
+    std::string repaired;
+};
+
+TEST(Utf8, ValidationAndRepair) {
+    const std::string r(kReplacementUtf8);
+    const TBytesCase cases[] = {
+        {"", true, ""},
+        {"plain", true, "plain"},
+        {"\xC3\xA9", true, "\xC3\xA9"},
+        {"\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},  // U+FFFD itself is a character like any other
+        {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},
+        {"\xE9t\xE9", false, r + "t" + r},   // code page 1252 "été"
+        {"\xC0\xAF", false, r + r},          // overlong
+        {"\xED\xA0\x80", false, r + r + r},  // an encoded surrogate
+        {"\xF4\x90\x80\x80", false, r + r + r + r},
+        {"a\xE6\x96", false, "a" + r},  // cut short at the end
+        {"\xE6\x96x", false, r + "x"},
+        {"\xFF", false, r},
+        {std::string("a\0b", 3), true, std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+        EXPECT_EQ(ValidUtf8(c.bytes), c.repaired) << c.bytes;
+        EXPECT_TRUE(IsValidUtf8(ValidUtf8(c.bytes)));
+        EXPECT_EQ(Utf8FromUtf16(Utf16FromUtf8(c.bytes)), c.repaired);
+    }
+}
+
+TEST(Utf8, AssignReusesTheString) {
+    std::string out;
+    out.reserve(64);
+    const char* storage = out.data();
+    AssignUtf8FromUtf16(u"\u041f\u043e\u0447\u0442\u0430 - Google Chrome", out);
+    EXPECT_EQ(out.data(), storage);
+    AssignUtf8FromUtf16(u"x", out);
+    EXPECT_EQ(out, "x");
+}
+
+}  // namespace
+}  // namespace vellomar
