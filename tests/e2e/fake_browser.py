@@ -47,9 +47,9 @@ class BrowserFiles:
 class FakeBrowser(BrowserFiles):
     """One fake browser process; `windows` maps w0, w0.d1, ... to their handles once ready."""
 
-    def __init__(self, wine, folder, exe, name, args):
+    def __init__(self, wine, folder, exe, name, args, programs=TEST_BIN):
         super().__init__(folder, name)
-        self.proc = wine.start([str(TEST_BIN / exe), "--handles", self.handles_file.name,
+        self.proc = wine.start([str(Path(programs) / exe), "--handles", self.handles_file.name,
                                 "--events", self.events_file.name, *args], cwd=self.folder)
         self.pid = None
         self.windows = {}
@@ -85,15 +85,17 @@ class FakeBrowser(BrowserFiles):
 
 
 class Fakes:
-    """Starts fake browsers and kills every one of them at the end of the `with` block."""
+    """Starts fake browsers and kills every one of them at the end of the `with` block. The
+    browsers come from `programs` (TEST_BIN unless the scenario wants another build's)."""
 
-    def __init__(self, wine, folder):
+    def __init__(self, wine, folder, programs=TEST_BIN):
         self.wine = wine
         self.folder = Path(folder)
+        self.programs = programs
         self.started = []
 
     def start(self, exe, name, *args):
-        fake = FakeBrowser(self.wine, self.folder, exe, name, list(args))
+        fake = FakeBrowser(self.wine, self.folder, exe, name, list(args), self.programs)
         self.started.append(fake)
         return fake
 

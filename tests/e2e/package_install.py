@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""The x64 installer from dist/ under Wine, the way a user meets it: a silent install into the
+"""The installer from dist/ under Wine, the way a user meets it: a silent install into the
 user's own folder, the installed program closing a pop-up, the start at sign-in, settings that
 survive a restart, an install over the running program that keeps the lists and settings, and
 a silent uninstall that ends the program, removes what was installed and keeps the lists; and
-an install over an installation keeps the user's choice about the start at sign-in."""
+an install over an installation keeps the user's choice about the start at sign-in.
+VELLOMAR_PACKAGE_ARCH says which installer, x64 (the default) or x86; the x86 one runs under
+Wine's 32-bit loader, and its program sees the 32-bit view of the machine's registry."""
+import os
 import re
 import shutil
 from pathlib import Path
@@ -99,7 +102,7 @@ def main(checks):
     wine.env["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
     scratch = scenario_dir("package_install")
     registry = Registry(wine, scratch)
-    setup = dist_file("x64", "setup.exe")
+    setup = dist_file(os.environ.get("VELLOMAR_PACKAGE_ARCH", "x64"), "setup.exe")
     version = product_version()
 
     home = user_home()

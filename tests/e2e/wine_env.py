@@ -4,6 +4,11 @@
 `wine_env.py setup` starts Xvfb on a free display, prepares the private prefix under the build
 folder (created once, reused afterwards) and keeps its Wine server running; `cleanup` stops both.
 Scenarios import this module and use Wine() for everything they run.
+
+The prefix is a 64-bit one with the 32-bit half beside it (syswow64), as 64-bit Windows is:
+VELLOMAR_WINE is the loader of the program under test (wine64 for the x86_64 build, Debian's
+32-bit `wine` for the i686 one), and the 64-bit loader makes the prefix. Programs run through
+the 32-bit loader, reg.exe among them, see the registry as a 32-bit program does.
 """
 import os
 import shutil
@@ -34,9 +39,15 @@ def wait_for(condition, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
+def wine64_loader():
+    return os.environ.get("VELLOMAR_WINE64") or shutil.which("wine64") or "/usr/lib/wine/wine64"
+
+
 class Wine:
-    def __init__(self):
-        self.wine = os.environ.get("VELLOMAR_WINE") or shutil.which("wine64") or "/usr/lib/wine/wine64"
+    def __init__(self, loader=None):
+        """The loader of the program under test, unless `loader` names another (the 64-bit one
+        for a 64-bit program beside the 32-bit program under test)."""
+        self.wine = loader or os.environ.get("VELLOMAR_WINE") or wine64_loader()
         self.wineserver = str(Path(self.wine).with_name("wineserver"))
         if not Path(self.wineserver).exists():
             self.wineserver = shutil.which("wineserver") or "wineserver"
@@ -124,15 +135,45 @@ def start_xvfb():
     (STATE / "display").write_text(f":{number.decode().strip()}")
 
 
+def has_32bit_half():
+    return (PREFIX / "drive_c" / "windows" / "syswow64" / "kernel32.dll").exists()
+
+
+def wine32_runs(wine64):
+    """Whether Debian's 32-bit loader is there and the kernel runs it (a kernel can have its
+    32-bit emulation switched off)."""
+    try:
+        return subprocess.run([str(Path(wine64.wine).with_name("wine")), "--version"],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=60).returncode == 0
+    except OSError:
+        return False
+
+
+def make_prefix():
+    """The prefix, made once by the 64-bit loader. One made while the machine could not run the
+    32-bit loader has no syswow64 and cannot load a 32-bit program ("could not load
+    kernel32.dll"), so it is made again once the 32-bit loader runs."""
+    wine64 = Wine(wine64_loader())
+    if (PREFIX / "system.reg").exists() and (has_32bit_half() or not wine32_runs(wine64)):
+        return
+    if PREFIX.exists():
+        print(f"making {PREFIX} again: it was made without the 32-bit half")
+        wine64.server("-k")
+    shutil.rmtree(PREFIX, ignore_errors=True)
+    if wine64.run(["wineboot", "-i"], timeout=240) != 0:
+        raise AssertionError("wineboot failed")
+
+
 def setup():
     STATE.mkdir(parents=True, exist_ok=True)
     cleanup()
     start_xvfb()
+    make_prefix()
     wine = Wine()
-    if not (PREFIX / "system.reg").exists():
-        shutil.rmtree(PREFIX, ignore_errors=True)
-        if wine.run(["wineboot", "-i"], timeout=240) != 0:
-            raise AssertionError("wineboot failed")
+    if Path(wine.wine).resolve() != Path(wine64_loader()).resolve() and not has_32bit_half():
+        raise AssertionError(f"{PREFIX} has no syswow64: the 32-bit program cannot run in it "
+                             "(Debian's wine32:i386 is missing, or the kernel does not run it)")
     wine.restart_server()
     # A crash must fail the test, not wait for a click on Wine's crash dialog.
     wine.reg("add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD",
