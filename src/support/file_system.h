@@ -39,6 +39,10 @@ public:
     void Replace(const std::string& from, const std::string& to) override;
 };
 
+// Whether a file can be created in the folder of the file name: tried with a temporary file
+// beside it, removed at once.
+bool FolderWritable(const std::string& fileName);
+
 // The installed file system, or null.
 extern TFileSystem* FileSystem;
 // The installed file system, else the C library's.
