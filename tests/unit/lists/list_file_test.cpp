@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -674,6 +676,67 @@ TEST_F(ListFile, ARecoveredListIsReadEvenWhereItCannotBeMovedBack) {
     EXPECT_TRUE(fs::exists(Path() + ".old"));
     EXPECT_FALSE(fs::exists(Path()));
 }
+
+namespace two_copies {
+
+TWinDescrList MakeList(char variant, int count) {
+    TWinDescrList list;
+    for (int i = 0; i < count; ++i)
+        list.AddDescr("", std::string(1, variant) + " title " + std::to_string(i),
+                      "http://" + std::string(1, variant) + ".example/" + std::to_string(i), "", 0,
+                      0, i);
+    return list;
+}
+
+// Two copies of the program save the same list at the same moments: the last writer wins,
+// but every save goes through and the list file is always one whole list, never a mix.
+TEST_F(ListFile, TwoCopiesSavingTheSameListNeverLeaveATornOrMixedFile) {
+    TWinDescrList a = MakeList('a', 3000), b = MakeList('b', 3500);
+    a.SaveRecords("closeit.pps");
+    const std::string bytesA = ReadFileBytes(Path());
+    b.SaveRecords("closeit.pps");
+    const std::string bytesB = ReadFileBytes(Path());
+    constexpr int kSaves = 150;
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The other copy: its own process, its own temporary name.
+        int failures = 0;
+        for (int i = 0; i < kSaves; ++i) {
+            a.Modified = true;
+            try {
+                a.SaveRecords("closeit.pps");
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+        _exit(failures == 0 ? 0 : 1);
+    }
+    int failures = 0, mixed = 0;
+    for (int i = 0; i < kSaves; ++i) {
+        b.Modified = true;
+        try {
+            b.SaveRecords("closeit.pps");
+        } catch (const std::exception&) {
+            ++failures;
+        }
+        const std::string bytes = ReadFileBytes(Path());
+        if (bytes != bytesA && bytes != bytesB)
+            ++mixed;
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy's saves failed";
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(mixed, 0);
+    const std::string last = ReadFileBytes(Path());
+    EXPECT_TRUE(last == bytesA || last == bytesB);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+}  // namespace two_copies
 
 }  // namespace
 }  // namespace vellomar
