@@ -428,7 +428,14 @@ void TWinDescrList::SaveRecords(const std::string& fileName) {
         std::string notice;
         try {
             notice = LoadListFile(path, found);
-        } catch (const std::runtime_error&) {
+        } catch (const std::runtime_error& e) {
+            if (!toldNotSaved_)
+                AppLog->WriteLine(
+                    LogLevelInfo,
+                    Format("Not saved yet: %s", {std::string_view(e.what()).substr(
+                                                    0, std::string_view(e.what()).find('\n'))}),
+                    true);
+            toldNotSaved_ = true;
             return;
         }
         if (!notice.empty())

@@ -101,6 +101,7 @@ public:
 private:
     size_t CheckedIndex(int index, size_t limit) const;
     std::vector<std::string> items_;
+    bool toldNotSaved_ = false;  // the log heard once why a save left the file alone
 };
 
 }  // namespace vellomar

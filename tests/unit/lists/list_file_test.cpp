@@ -274,9 +274,17 @@ TEST_F(ListFile, AFileThatCannotBeLoadedIsNeverSavedOver) {
         EXPECT_EQ(Entries(list), std::vector<std::string>{"kept"});
         list.Delete(0);
 
-        // The periodic save: the file is still unreadable, so it stays as it was.
+        // The periodic saves: the file is still unreadable, so it stays as it was; the log
+        // hears why once.
         list.AddDescr("", "new", "u", "", 0, 0, 1);
+        test::WriteFileBytes(app.log.FileName, "");
         EXPECT_NO_THROW(list.SaveRecords("closeit.pps"));
+        EXPECT_NO_THROW(list.SaveRecords("closeit.pps"));
+        const std::string log = Log();
+        EXPECT_NE(log.find("Not saved yet: " + c.message.substr(0, c.message.find('\n')) + "\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Not saved yet", log.find("Not saved yet") + 1), std::string::npos);
         EXPECT_TRUE(list.Modified);
         EXPECT_TRUE(list.NotLoaded);
         c.restore();
