@@ -25,7 +25,8 @@
 ; The program's hidden main window and its tray menu's Exit command (src/win32).
 !define MAIN_WINDOW_CLASS "TFormBrantor"
 !define IDM_EXIT 1007
-!define SYNCHRONIZE 0x00100000
+; SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION
+!define SYNCHRONIZE_AND_QUERY 0x00101000
 !define WAIT_OBJECT_0 0
 ; Saving four lists takes well under a second; a busy machine gets plenty more.
 !define EXIT_WAIT_MS 20000
@@ -83,48 +84,46 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 
 Var WasRunning
 
-; Ends every running Vellomar the way its tray menu's Exit does, so that it saves its lists, and
-; waits for each to end. Sets WasRunning to 1 when one ran. Aborts when one does not end.
+; Ends the running Vellomar of this installation (its process runs $INSTDIR\vellomar.exe; a
+; copy elsewhere is left alone) the way its tray menu's Exit does, so that it saves its lists,
+; and waits for it to end. Sets WasRunning to 1 when one ran. One that does not end in time
+; makes the user choose Retry or Cancel, silent or not: nothing is overwritten under it.
 !macro CLOSE_RUNNING_VELLOMAR UN
 Function ${UN}CloseRunningVellomar
   StrCpy $WasRunning 0
-  StrCpy $3 0
+  StrCpy $8 0
   ${Do}
-    FindWindow $0 "${MAIN_WINDOW_CLASS}"
+    FindWindow $0 "${MAIN_WINDOW_CLASS}" "" 0 $8
     ${If} $0 == 0
       ${Break}
     ${EndIf}
+    System::Call "user32::GetWindowThreadProcessId(p r0, *i .r1) i"
+    System::Call "kernel32::OpenProcess(i ${SYNCHRONIZE_AND_QUERY}, i 0, i r1) p .r2"
+    StrCpy $7 ""
+    ${If} $2 != 0
+      System::Call "kernel32::QueryFullProcessImageNameW(p r2, i 0, w .r7, *i ${NSIS_MAX_STRLEN}) i"
+    ${EndIf}
+    ${If} $7 != "$INSTDIR\${EXE}"
+      ; Another copy, or one whose program cannot be told: not this installation's.
+      ${If} $2 != 0
+        System::Call "kernel32::CloseHandle(p r2)"
+      ${EndIf}
+      StrCpy $8 $0
+      ${Continue}
+    ${EndIf}
     StrCpy $WasRunning 1
     DetailPrint "Ending the running Vellomar so that it saves its lists..."
-    System::Call "user32::GetWindowThreadProcessId(p r0, *i .r1) i"
-    System::Call "kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i r1) p .r2"
     System::Call "user32::PostMessage(p r0, i ${WM_COMMAND}, p ${IDM_EXIT}, p 0) i"
-    ${If} $2 != 0
-      System::Call "kernel32::WaitForSingleObject(p r2, i ${EXIT_WAIT_MS}) i .r4"
-      System::Call "kernel32::CloseHandle(p r2)"
-    ${Else}
-      ; No handle to wait on: wait for the window instead.
-      StrCpy $4 1
-      ${For} $5 1 100
-        Sleep 200
-        System::Call "user32::IsWindow(p r0) i .r6"
-        ${If} $6 == 0
-          StrCpy $4 ${WAIT_OBJECT_0}
-          ${Break}
-        ${EndIf}
-      ${Next}
-    ${EndIf}
+    System::Call "kernel32::WaitForSingleObject(p r2, i ${EXIT_WAIT_MS}) i .r4"
+    System::Call "kernel32::CloseHandle(p r2)"
     ${If} $4 != ${WAIT_OBJECT_0}
       MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-        "Vellomar is still running and did not end when asked.$\r$\n$\r$\nEnd it with Exit in its tray menu, then choose Retry." \
-        /SD IDCANCEL IDRETRY retry
+        "Vellomar ($INSTDIR\${EXE}) is still running and did not end when asked.$\r$\n$\r$\nEnd it with Exit in its tray menu, then choose Retry." \
+        IDRETRY retry
       Abort "Vellomar is still running."
       retry:
     ${EndIf}
-    IntOp $3 $3 + 1
-    ${If} $3 > 16
-      Abort "Vellomar keeps running."
-    ${EndIf}
+    StrCpy $8 0
   ${Loop}
 FunctionEnd
 !macroend
@@ -179,8 +178,35 @@ Section "Vellomar (required)" SecProgram
   WriteRegDWORD HKCU "${UNINST_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; Sets $0 to 1 when the machine's Run key already starts this installation's program (an entry
+; an earlier version or an administrator made), else 0.
+!macro MACHINE_RUNS_IT_IN VIEW
+  SetRegView ${VIEW}
+  ClearErrors
+  ReadRegStr $1 HKLM "${RUN_KEY}" "${PRODUCT}"
+  ${IfNot} ${Errors}
+    ${If} $1 == "$\"$INSTDIR\${EXE}$\""
+    ${OrIf} $1 == "$INSTDIR\${EXE}"
+      StrCpy $0 1
+    ${EndIf}
+  ${EndIf}
+!macroend
+!macro MACHINE_RUNS_IT
+  StrCpy $0 0
+  ; Both views: the 32-bit program's entry stands under WOW6432Node, and both start it.
+  !insertmacro MACHINE_RUNS_IT_IN 32
+  !insertmacro MACHINE_RUNS_IT_IN 64
+  SetRegView default
+!macroend
+
 Section "Start Vellomar when I sign in" SecAutoStart
-  WriteRegStr HKCU "${RUN_KEY}" "${PRODUCT}" '"$INSTDIR\${EXE}"'
+  ; A second entry would start it twice.
+  !insertmacro MACHINE_RUNS_IT
+  ${If} $0 == 1
+    DetailPrint "The machine's Run key already starts Vellomar at sign-in: no second entry."
+  ${Else}
+    WriteRegStr HKCU "${RUN_KEY}" "${PRODUCT}" '"$INSTDIR\${EXE}"'
+  ${EndIf}
 SectionEnd
 
 Section "-Finish"
@@ -214,12 +240,18 @@ Section "Uninstall"
   MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \
     "Also delete your Vellomar lists and log?$\r$\n$\r$\nThe lists (closeit.pps, allowit.pps, closed.pps, browsed.pps) and the log (vellomar.LOG) are in this folder:$\r$\n$\r$\n$INSTDIR$\r$\n$\r$\nChoose No to keep them for a later installation." \
     /SD IDNO IDNO keep_lists
+    ; With what saves and recovery leave beside them (".tmp", ".old", ".damaged"), so that
+    ; the folder goes and a later installation brings no deleted list back.
     Delete "$INSTDIR\closeit.pps"
+    Delete "$INSTDIR\closeit.pps.*"
     Delete "$INSTDIR\allowit.pps"
+    Delete "$INSTDIR\allowit.pps.*"
     Delete "$INSTDIR\closed.pps"
+    Delete "$INSTDIR\closed.pps.*"
     Delete "$INSTDIR\browsed.pps"
+    Delete "$INSTDIR\browsed.pps.*"
     Delete "$INSTDIR\vellomar.LOG"
-    Delete "$INSTDIR\vellomar.LOG.1"
+    Delete "$INSTDIR\vellomar.LOG.*"
   keep_lists:
   RMDir "$INSTDIR"
 SectionEnd
@@ -235,5 +267,10 @@ Function .onInit
     ${If} ${Errors}
       !insertmacro UnselectSection ${SecAutoStart}
     ${EndIf}
+  ${EndIf}
+  ; Said on the page with the box: the machine's entry already starts it.
+  !insertmacro MACHINE_RUNS_IT
+  ${If} $0 == 1
+    SectionSetText ${SecAutoStart} "Start Vellomar when I sign in (the machine's Run key already does)"
   ${EndIf}
 FunctionEnd

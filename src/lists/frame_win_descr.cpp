@@ -83,6 +83,11 @@ void TFrameWinDescr::AppendRowsForRecords() {
     Repaint();
 }
 
+void TFrameWinDescr::ResetRows() {
+    selected_.assign(static_cast<size_t>(List->Count()), false);
+    Repaint();
+}
+
 void TFrameWinDescr::ActAddWinExecute() {
     if (dialog_.ExecuteAdd() == TModalResult::OK)
         AddRecord(dialog_.EditCaption.Text, dialog_.EditURL.Text, 0);

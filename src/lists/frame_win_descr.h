@@ -97,6 +97,8 @@ public:
     void DeleteRecord(int index);
     // Appends one row per record, after the owning window loaded the list.
     void AppendRowsForRecords();
+    // One unselected row per record, after records came in ahead of the rows.
+    void ResetRows();
 
     void ActAddWinExecute();
     void ActEditWinExecute();

@@ -1,5 +1,15 @@
 // The list file: a 4-byte version (1), a 4-byte signed count, then per record a signed 16-bit
 // length and that many bytes of record text. Little-endian, no padding, no end marker.
+//
+// Leftovers and recovery. A save writes a temporary file of its own process beside the list
+// and moves it into place in one step, so the list file itself is always whole as far as we
+// are concerned; what can tear it is a power cut (NTFS may keep the size and lose the data)
+// or another program. The list file, whenever it reads whole, is the list: ".tmp" and ".old"
+// copies beside it (what an earlier version's two-step save left) are then out of date and
+// are removed, at that load and after every successful save. So a ".tmp" or ".old" that is
+// still there when the list file is missing, empty or torn is newer than the list file was
+// at its last successful save (it comes from a save cut off since), and it is taken; a list
+// file the user deleted by hand stays deleted.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -25,6 +35,16 @@ namespace vellomar {
 namespace {
 
 constexpr uint32_t kFileVersion = 1;
+
+// The versions this program reads. Version 0 is no version: a header of zeros is what a
+// power cut leaves of a file, read as torn.
+bool KnownFileVersion(uint32_t version) {
+    return version == kFileVersion;
+}
+
+constexpr char kKeptAsItIs[] =
+    "\n\nVellomar keeps this file as it is and saves nothing over it until it can read it; "
+    "what is added to the list meanwhile is kept and saved after the file's own records.";
 constexpr size_t kChunk = 64 * 1024;
 
 class TFileHandle {
@@ -67,6 +87,7 @@ public:
             size_t n = std::min(size, end_ - pos_);
             std::memcpy(dest, buffer_.data() + pos_, n);
             pos_ += n;
+            consumed_ += n;
             dest += n;
             size -= n;
         }
@@ -78,6 +99,7 @@ public:
         if (end_ - pos_ >= size) {
             text.assign(buffer_.data() + pos_, size);
             pos_ += size;
+            consumed_ += size;
             return true;
         }
         text.resize(size);
@@ -87,6 +109,8 @@ public:
     bool Failed() const { return std::ferror(file_) != 0; }
     // Nothing at all came from the file.
     bool Empty() const { return total_ == 0; }
+    // Bytes handed out so far.
+    size_t Consumed() const { return consumed_; }
 
 private:
     bool Refill() {
@@ -101,6 +125,7 @@ private:
     size_t pos_ = 0;
     size_t end_ = 0;
     size_t total_ = 0;
+    size_t consumed_ = 0;
 };
 
 uint32_t Little32(const unsigned char* b) {
@@ -155,7 +180,9 @@ private:
 // file or the new one at path, never a part of one and never none.
 void WriteListFile(const std::string& path, const std::vector<std::string>& records) {
     TFileSystem& files = Files();
-    const std::string tempName = path + ".tmp";
+    // A name of this process's own: a second copy of the program saving the same list at the
+    // same moment cannot truncate or mix into the file we are writing.
+    const std::string tempName = files.TempName(path);
     std::FILE* opened = std::fopen(tempName.c_str(), "wb");
     if (!opened)
         throw std::runtime_error(Format("Cannot create file \"%s\". %s", {path, ErrnoText(errno)}));
@@ -196,11 +223,15 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
     temp.Placed();
 }
 
-enum class TReadResult { Missing, Empty, Partial, Complete };
+enum class TReadResult { Missing, Empty, Partial, Complete, UnknownVersion };
 
-// Appends the records of the file at path. Complete: the header and exactly the announced
-// entries, nothing after them; a file cut short still gives the entries it holds.
-TReadResult ReadListFile(const std::string& path, std::vector<std::string>& items) {
+// Appends the records of the file at path. Complete: a known version, exactly the announced
+// entries, nothing after them. Partial (torn): fewer entries than counted, bytes after them, or
+// a header of zeros; it still gives the whole entries it holds, but not empty entries at its
+// end, which are what a zero-filled tail reads as. UnknownVersion appends nothing and tells
+// the version.
+TReadResult ReadListFile(const std::string& path, std::vector<std::string>& items,
+                         uint32_t* version = nullptr) {
     TFileHandle file(std::fopen(path.c_str(), "rb"));
     if (!file.get()) {
         if (errno == ENOENT)
@@ -212,10 +243,21 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
     std::setvbuf(file.get(), nullptr, _IONBF, 0);  // the reader has its own buffer
     TChunkReader reader(file.get());
     bool complete = false;
+    bool zeros = false;
     unsigned char header[8];
     if (reader.Read(reinterpret_cast<char*>(header), sizeof header)) {
-        // The version is not looked at. The count is only an upper bound: the data may end
-        // sooner, so nothing is reserved from it.
+        const uint32_t fileVersion = Little32(header);
+        if (version)
+            *version = fileVersion;
+        if (fileVersion != 0 && !KnownFileVersion(fileVersion)) {
+            if (reader.Failed())
+                throw std::runtime_error(
+                    Format("Cannot read file \"%s\". %s", {path, ErrnoText(errno)}));
+            return TReadResult::UnknownVersion;
+        }
+        zeros = fileVersion == 0;
+        // The count is only an upper bound: the data may end sooner, so nothing is reserved
+        // from it.
         int32_t count = static_cast<int32_t>(Little32(header + 4));
         int32_t i = 0;
         for (; i < count; ++i) {
@@ -229,7 +271,7 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
             items.push_back(std::move(text));
         }
         char extra;
-        complete = i >= count && !reader.Read(&extra, 1);
+        complete = !zeros && i >= count && !reader.Read(&extra, 1);
     }
     if (reader.Failed()) {
         int error = errno;
@@ -238,14 +280,37 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
     }
     if (complete)
         return TReadResult::Complete;
-    return reader.Empty() ? TReadResult::Empty : TReadResult::Partial;
+    if (reader.Empty())
+        return TReadResult::Empty;
+    while (items.size() > before && items.back().empty())
+        items.pop_back();
+    return TReadResult::Partial;
 }
 
-// A list file that is missing (or empty, as a rename can leave it after a power cut) may
-// still stand beside it, whole, from a save that an earlier version of the program did in two
-// steps and did not finish: the new file as ".tmp", or the old one moved aside as ".old".
-// The newer one wins. It is put back in its place; a file is only ever moved, never deleted.
-bool RecoverListFile(const std::string& path, std::vector<std::string>& items) {
+bool FileExists(const std::string& path) {
+    TFileHandle file(std::fopen(path.c_str(), "rb"));
+    return file.get() || errno != ENOENT;
+}
+
+// "<path>.damaged", or the first of "<path>.damaged.2", ".3", ... that is free: a file kept
+// aside is never replaced.
+std::string FreeDamagedName(const std::string& path) {
+    std::string name = path + ".damaged";
+    for (int n = 2; FileExists(name); ++n)
+        name = Format("%s.damaged.%d", {path, n});
+    return name;
+}
+
+// The ".tmp" and ".old" copies beside a list file that has just read or been written whole.
+void RemoveOutdatedCopies(const std::string& path) {
+    for (const char* suffix : {".tmp", ".old"})
+        std::remove((path + suffix).c_str());
+}
+
+// A complete ".tmp" (a save's new file) or else ".old" (the file before it) beside the list
+// file takes its place; a torn list file is first kept aside. A file is only ever moved,
+// never deleted.
+bool RecoverListFile(const std::string& path, std::vector<std::string>& items, bool torn) {
     for (const char* suffix : {".tmp", ".old"}) {
         const std::string candidate = path + suffix;
         std::vector<std::string> found;
@@ -259,6 +324,11 @@ bool RecoverListFile(const std::string& path, std::vector<std::string>& items) {
             continue;
         AppLog->WriteLine(LogLevelInfo, Format("Recovered %s from %s", {path, candidate}), true);
         try {
+            if (torn) {
+                const std::string aside = FreeDamagedName(path);
+                Files().Replace(path, aside);
+                AppLog->WriteLine(LogLevelInfo, Format("Kept %s as %s", {path, aside}), true);
+            }
             Files().Replace(candidate, path);
         } catch (const std::runtime_error&) {
             // A folder we cannot write: the list is read from where it stands.
@@ -270,25 +340,117 @@ bool RecoverListFile(const std::string& path, std::vector<std::string>& items) {
     return false;
 }
 
+// Appends the list at path, recovering it where it is missing, empty or torn. Returns what
+// the user is to be told once: "" for nothing. Throws when the file cannot be read or has a
+// version this program does not know, with nothing appended: the file is then to be kept as
+// it is.
+std::string LoadListFile(const std::string& path, std::vector<std::string>& items) {
+    std::vector<std::string> found;
+    uint32_t version = 0;
+    TReadResult result;
+    try {
+        result = ReadListFile(path, found, &version);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string(e.what()) + kKeptAsItIs);
+    }
+    std::string notice;
+    switch (result) {
+        case TReadResult::Complete:
+            RemoveOutdatedCopies(path);
+            break;
+        case TReadResult::Missing:
+        case TReadResult::Empty:
+            RecoverListFile(path, found, false);  // else the first run: no list yet
+            break;
+        case TReadResult::UnknownVersion:
+            throw std::runtime_error(
+                Format("The file \"%s\" holds a list of version %u, which this Vellomar "
+                       "cannot read.",
+                       {path, version}) +
+                kKeptAsItIs);
+        case TReadResult::Partial: {
+            std::vector<std::string> whole;
+            if (RecoverListFile(path, whole, true)) {
+                found = std::move(whole);
+                break;
+            }
+            // No whole copy: the whole records are taken, and the file goes aside untouched
+            // so that the next save can write the list without losing what it still holds.
+            const std::string aside = FreeDamagedName(path);
+            try {
+                Files().Replace(path, aside);
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error(Format("The file \"%s\" is damaged, and it cannot be "
+                                                "kept aside: %s",
+                                                {path, std::string(e.what())}) +
+                                         kKeptAsItIs);
+            }
+            AppLog->WriteLine(LogLevelInfo, Format("Kept damaged %s as %s", {path, aside}), true);
+            notice = Format(
+                "The file \"%s\" was damaged. Vellomar took the %d whole records "
+                "it still holds and kept the damaged file as \"%s\".",
+                {path, static_cast<int32_t>(found.size()), aside});
+            break;
+        }
+    }
+    items.insert(items.end(), std::make_move_iterator(found.begin()),
+                 std::make_move_iterator(found.end()));
+    return notice;
+}
+
 }  // namespace
 
 void TWinDescrList::LoadRecords(const std::string& fileName) {
     if (fileName.empty())
         return;
-    std::string path = AppDirFile(fileName);
-    TReadResult result = ReadListFile(path, items_);
-    if (result == TReadResult::Missing || result == TReadResult::Empty)
-        RecoverListFile(path, items_);  // else the first run: no list yet
+    std::string notice;
+    try {
+        notice = LoadListFile(AppDirFile(fileName), items_);
+    } catch (const std::runtime_error&) {
+        NotLoaded = true;
+        throw;
+    }
+    NotLoaded = false;
+    if (!notice.empty()) {
+        Modified = true;  // the whole records are written back in the list file's place
+        throw std::runtime_error(notice);
+    }
 }
 
 void TWinDescrList::SaveRecords(const std::string& fileName) {
     if (fileName.empty() || !Modified)
         return;
+    const std::string path = AppDirFile(fileName);
+    if (NotLoaded) {
+        // The file could not be read when the list window was created: it is read now, and
+        // what was added meanwhile goes after its records. Until then it is kept as it is.
+        std::vector<std::string> found;
+        std::string notice;
+        try {
+            notice = LoadListFile(path, found);
+        } catch (const std::runtime_error& e) {
+            if (!toldNotSaved_)
+                AppLog->WriteLine(
+                    LogLevelInfo,
+                    Format("Not saved yet: %s", {std::string_view(e.what()).substr(
+                                                    0, std::string_view(e.what()).find('\n'))}),
+                    true);
+            toldNotSaved_ = true;
+            return;
+        }
+        if (!notice.empty())
+            AppLog->WriteLine(LogLevelInfo, notice, true);
+        AppLog->WriteLine(LogLevelInfo, Format("Loaded %s at last", {path}), true);
+        items_.insert(items_.begin(), std::make_move_iterator(found.begin()),
+                      std::make_move_iterator(found.end()));
+        NotLoaded = false;
+    }
     const int32_t count = Count();
     AppLog->WriteLine(LogLevelTrace,
                       Format("Save %d Records To %s ", {count, LoggedListPath(fileName)}), true);
-    WriteListFile(AppDirFile(fileName), items_);
+    WriteListFile(path, items_);
     Modified = false;
+    RemoveOutdatedCopies(path);
 }
 
 }  // namespace vellomar

@@ -47,12 +47,20 @@ void TFormTheyWereBrowsed::FormCreate() {
 }
 
 void TFormCloseIt::LoadList() {
+    // The rows follow whatever the load put in place, also when it throws a notice.
+    struct AppendRows {
+        TFrameWinDescr& frame;
+        ~AppendRows() { frame.AppendRowsForRecords(); }
+    } appendRows{FrameWinDescr};
     List().LoadRecords(ListFileName);
-    FrameWinDescr.AppendRowsForRecords();
 }
 
 void TFormCloseIt::SaveList() {
+    const int before = List().Count();
     List().SaveRecords(ListFileName);
+    // A file that could not be read at the start and was read now brought its records.
+    if (List().Count() != before)
+        FrameWinDescr.ResetRows();
 }
 
 void TFormCloseIt::FormDestroy() {

@@ -21,7 +21,8 @@ public:
     std::string ListFileName;
 
     // Creates the list and loads it. A file that cannot be read throws after the list is in
-    // place, so the window goes on with an empty list.
+    // place, so the window goes on with an empty list that no save writes over the file
+    // until it can be read; a torn file throws its notice after its whole records are shown.
     virtual void FormCreate();
     void LoadList();
     // Writes the file only when the list changed; a failure throws and keeps the change.

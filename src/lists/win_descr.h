@@ -57,6 +57,10 @@ class TWinDescrList {
 public:
     // Set by changes, cleared by a successful save; loading leaves it as it is.
     bool Modified = false;
+    // The list file exists but could not be read, or holds a version this program does not
+    // know: the file is kept as it is and no save replaces it. Additions stay in memory; each
+    // save tries the file again and, once it reads, saves its records followed by them.
+    bool NotLoaded = false;
 
     int Count() const { return static_cast<int>(items_.size()); }
     const std::string& Strings(int index) const;
@@ -81,19 +85,23 @@ public:
     int FindMatch(std::string_view title, std::string_view url) const;
 
     // Appends the records of the list file AppDirFile(fileName). A missing file is a first
-    // run and does nothing; so does an empty name. Reading stops where the data ends and keeps
-    // the whole records read so far. A file that cannot be opened or read throws and leaves
-    // the list as it was.
+    // run and does nothing (unless a save cut off since the last whole file left a copy
+    // beside it); so does an empty name. A file that cannot be opened or read, or has an
+    // unknown version, sets NotLoaded and throws, leaving the list as it was. A torn file
+    // gives its whole records (or a whole copy beside it), is kept aside as ".damaged", sets
+    // Modified and throws the notice for the user after the records are in place.
     void LoadRecords(const std::string& fileName);
     // When Modified, logs "Save %d Records To %s " and writes the whole list to
     // AppDirFile(fileName) through a temporary file beside it, so the old file stays whole
     // until the new one is complete; then clears Modified. A failure throws and keeps
-    // Modified set.
+    // Modified set. While NotLoaded, it first loads the file again and returns quietly,
+    // Modified kept, when it still cannot.
     void SaveRecords(const std::string& fileName);
 
 private:
     size_t CheckedIndex(int index, size_t limit) const;
     std::vector<std::string> items_;
+    bool toldNotSaved_ = false;  // the log heard once why a save left the file alone
 };
 
 }  // namespace vellomar

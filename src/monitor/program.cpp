@@ -3,7 +3,9 @@
 #include <exception>
 #include <string_view>
 
+#include "support/file_system.h"
 #include "support/paths.h"
+#include "support/text_format.h"
 
 namespace vellomar {
 
@@ -60,8 +62,14 @@ TProgram::TProgram(TPlatform& platform)
     ProcessList = &Processes;
     Processes.Refresh();
     if (Log.CannotCreate) {
-        unwritableFolder_ = AppDirFile("");
-        folderNotice_ = UnwritableFolderNotice(unwritableFolder_);
+        // Only a folder that cannot be written gets the notice: a read-only or locked log
+        // alone costs the log, which is reported as any log failure is.
+        if (!FolderWritable(Log.FileName)) {
+            unwritableFolder_ = AppDirFile("");
+            folderNotice_ = UnwritableFolderNotice(unwritableFolder_);
+        } else {
+            Log.Failure = "Cannot create log file \"" + Log.FileName + "\"";
+        }
     }
 
     FormBrantor.Forms = {&FormOptions, &FormCloseIt, &FormAllowIt, &FormTheyWereBrowsed,
@@ -88,21 +96,46 @@ TProgram::~TProgram() {
 }
 
 void TProgram::EndSession() {
-    RunEvent([&] { FormTheyWereClosed.SaveList(); });
-    RunEvent([&] { FormTheyWereBrowsed.SaveList(); });
-    RunEvent([&] { FormAllowIt.SaveList(); });
-    RunEvent([&] { FormCloseIt.SaveList(); });
-    RunEvent([&] { FormBrantor.FormDestroy(); });
+    // Windows ends the process at its time-out: the user's own lists go first, and no box is
+    // shown, since none could be answered; the log says what could not be saved.
+    for (TFormCloseIt* form :
+         {static_cast<TFormCloseIt*>(&FormCloseIt), static_cast<TFormCloseIt*>(&FormAllowIt),
+          static_cast<TFormCloseIt*>(&FormTheyWereBrowsed),
+          static_cast<TFormCloseIt*>(&FormTheyWereClosed)}) {
+        if (!form->FrameWinDescr.List)
+            continue;  // its creation failed: there is nothing to save
+        try {
+            form->SaveList();
+            if (form->List().Modified)
+                AppLog->WriteLine(LogLevelAll,
+                                  Format("Not saved: %s, which could not be read, is kept as it is",
+                                         {AppDirFile(form->ListFileName)}),
+                                  true);
+        } catch (const std::exception& e) {
+            AppLog->WriteLine(LogLevelAll, Format("Not saved: %s", {std::string(e.what())}), true);
+        }
+    }
+    try {
+        FormBrantor.FormDestroy();
+    } catch (const std::exception& e) {
+        AppLog->WriteLine(LogLevelAll, e.what(), true);
+    }
+}
+
+bool TProgram::Hidden(const std::string& text) const {
+    // All failures to write in a folder the user was told we cannot write have that one
+    // cause; a file that cannot be read there is another matter, and is reported.
+    if (unwritableFolder_.empty() || text.find(unwritableFolder_) == std::string::npos)
+        return false;
+    return text.starts_with("Cannot create file") || text.starts_with("Cannot write file");
 }
 
 void TProgram::RunEvent(const std::function<void()>& event) {
     try {
         event();
     } catch (const std::exception& e) {
-        if (!unwritableFolder_.empty() &&
-            std::string_view(e.what()).find(unwritableFolder_) != std::string_view::npos)
-            return;
-        Errors.Report(e.what());
+        if (!Hidden(e.what()))
+            Errors.Report(e.what());
     }
 }
 
@@ -114,6 +147,12 @@ void TProgram::Tick() {
         Errors.Report(folderNotice_);
     }
     RunEvent([&] { FormBrantor.Timer1Timer(); });
+    // Once: the program runs on without its log.
+    if (!Errors.Showing()) {
+        const std::string failure = Log.TakeFailure();
+        if (!failure.empty())
+            Errors.Report("Vellomar cannot write its log, and goes on without it:\n" + failure);
+    }
 }
 
 std::string UnwritableFolderNotice(const std::string& folder) {

@@ -63,8 +63,9 @@ public:
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
-    // The end of the session: saves every list that changed, takes the tray icon away and
-    // closes the mutex, errors reported, and frees nothing. The end may arrive while a modal
+    // The end of the session: saves every list that changed (Close It and Allow It first),
+    // takes the tray icon away and closes the mutex, and frees nothing. No box is shown:
+    // every list that could not be saved is named in the log. The end may arrive while a modal
     // loop, a message box or a tick further down the stack still uses every object, so the
     // caller ends the process afterwards instead of destroying the program.
     void EndSession();
@@ -73,9 +74,10 @@ public:
     // user, once, when the program's folder cannot be written.
     void Tick();
     // Runs a window event, reporting its error as the application does. Once the user has
-    // been told that the program's folder cannot be written, errors that name a file there
+    // been told that the program's folder cannot be written, failures to write a file there
     // are not reported again: they all have that one cause.
     void RunEvent(const std::function<void()>& event);
+    // The timer event also reports, once, the first failure of the log.
 
     TPlatform& Platform;
     TLogFile Log;
@@ -92,6 +94,8 @@ public:
     TFormAbout FormAbout;
 
 private:
+    bool Hidden(const std::string& text) const;
+
     std::string unwritableFolder_;
     std::string folderNotice_;
     bool folderNoticeShown_ = false;

@@ -21,6 +21,7 @@ public:
     void Write(std::FILE* file, const void* data, size_t size, const std::string& name) override;
     void Sync(std::FILE* file, const std::string& name) override;
     void Replace(const std::string& from, const std::string& to) override;
+    std::string TempName(const std::string& path) override { return real_.TempName(path); }
 
 private:
     TFileSystem& real_;

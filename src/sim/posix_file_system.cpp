@@ -53,4 +53,8 @@ void TPosixFileSystem::Replace(const std::string& from, const std::string& to) {
         Throw("Cannot create file", to, error);
 }
 
+std::string TPosixFileSystem::TempName(const std::string& path) {
+    return path + "." + std::to_string(getpid()) + ".tmp";
+}
+
 }  // namespace vellomar::sim

@@ -11,6 +11,8 @@ public:
     void Write(std::FILE* file, const void* data, size_t size, const std::string& name) override;
     void Sync(std::FILE* file, const std::string& name) override;
     void Replace(const std::string& from, const std::string& to) override;
+    // "<path>.<process id>.tmp"
+    std::string TempName(const std::string& path) override;
 };
 
 }  // namespace vellomar::sim

@@ -1,6 +1,7 @@
 #include "support/file_system.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,6 +14,16 @@ TFileSystem* FileSystem = nullptr;
 TFileSystem& Files() {
     static TStdioFileSystem stdio;
     return FileSystem ? *FileSystem : stdio;
+}
+
+bool FolderWritable(const std::string& fileName) {
+    const std::string probe = Files().TempName(fileName);
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    std::remove(probe.c_str());
+    return true;
 }
 
 int64_t TStdioFileSystem::SeekEnd(std::FILE* file) {

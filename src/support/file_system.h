@@ -24,6 +24,9 @@ public:
     // file there: at every moment, a power cut included, `to` holds either its old contents or
     // the new ones. Throws "Cannot create file "to". <reason>"; `from` then stays as it was.
     virtual void Replace(const std::string& from, const std::string& to) = 0;
+    // The temporary file beside path in which a save writes the new file: a name of the
+    // running process's own, where the system gives one.
+    virtual std::string TempName(const std::string& path) { return path + ".tmp"; }
 };
 
 // The C library alone: no write-through, and where rename will not replace a file, no
@@ -35,6 +38,10 @@ public:
     void Sync(std::FILE* file, const std::string& name) override;
     void Replace(const std::string& from, const std::string& to) override;
 };
+
+// Whether a file can be created in the folder of the file name: tried with a temporary file
+// beside it, removed at once.
+bool FolderWritable(const std::string& fileName);
 
 // The installed file system, or null.
 extern TFileSystem* FileSystem;

@@ -1,5 +1,6 @@
 #include "support/log_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -12,6 +13,8 @@ namespace vellomar {
 TLogFile* AppLog = nullptr;
 
 namespace {
+
+constexpr double kMoveRetrySeconds = 60;
 
 // Closes the stream on every path out, errors included.
 struct FileCloser {
@@ -48,11 +51,57 @@ int32_t TLogFile::StampNumber(uint32_t textLength, uint32_t offset) {
     return static_cast<int32_t>(packed);
 }
 
+std::string TLogFile::TakeFailure() {
+    if (Failure.empty() || failureTaken_)
+        return {};
+    failureTaken_ = true;
+    return Failure;
+}
+
+void TLogFile::NoteFailure(const std::string& text) {
+    if (Failure.empty())
+        Failure = text;
+}
+
 void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
     if ((level & LevelMask) == 0 || CannotCreate)
         return;
-    // "r+b" never creates the file: a deleted log stays deleted and the caller hears of it.
+    try {
+        WriteOrThrow(level, text, stamped);
+    } catch (const std::exception& e) {
+        NoteFailure(e.what());
+    }
+}
+
+// Runs a line of the log's own while the cap is not looked at, so that however small the cap,
+// the lines that start or stop a file are written.
+template <typename Lines>
+void WithoutCap(bool& flag, const Lines& lines) {
+    const bool was = flag;
+    flag = true;
+    struct Done {
+        bool& flag;
+        bool was;
+        ~Done() { flag = was; }
+    } done{flag, was};
+    lines();
+}
+
+void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamped) {
+    if (stopped_ && !startingNext_ && clock_.Now() < nextMoveTry_)
+        return;  // the line that says why the log stopped is already there
+    // "r+b" never creates the file, so that a missing one is known as such...
     FileCloser f{std::fopen(FileName.c_str(), "r+b")};
+    if (!f.file && errno == ENOENT && !startingNext_) {
+        // ...and started again as at the start: deleted by the user or a cleaner while we run.
+        {
+            FileCloser created{std::fopen(FileName.c_str(), "ab")};
+            if (!created.file)
+                ThrowFileError("Cannot create log file", FileName);
+        }
+        WithoutCap(startingNext_, [&] { WriteStartBanner(); });
+        f.file = std::fopen(FileName.c_str(), "r+b");
+    }
     if (!f.file)
         ThrowFileError("Cannot open log file", FileName);
     int64_t offset = Files().SeekEnd(f.file);
@@ -61,9 +110,23 @@ void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
     if (MaxSize > 0 && offset > MaxSize && !startingNext_) {
         std::fclose(f.file);  // Windows moves no file that is open
         f.file = nullptr;
-        // When the file cannot be moved (someone holds it), it keeps growing, and the next line
-        // tries again.
-        StartNextFile();
+        nextMoveTry_ = clock_.Now() + kMoveRetrySeconds / kSecondsPerDay;
+        if (!StartNextFile()) {
+            // A viewer holds the older log, or it is read-only: rather than grow without end,
+            // the log stops here with one line that says why, and tries again a minute later.
+            if (!stopped_) {
+                stopped_ = true;
+                WithoutCap(startingNext_, [&] {
+                    WriteOrThrow(LogLevelAll,
+                                 Format("Log stopped: %s. It goes on once that file can be "
+                                        "replaced.",
+                                        {moveError_}),
+                                 true);
+                });
+            }
+            return;
+        }
+        stopped_ = false;
         f.file = std::fopen(FileName.c_str(), "r+b");
         if (!f.file)
             ThrowFileError("Cannot open log file", FileName);
@@ -96,26 +159,24 @@ void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
         ThrowFileError("Cannot write log file", FileName);
 }
 
-void TLogFile::StartNextFile() {
+bool TLogFile::StartNextFile() {
     const std::string previous = FileName + ".1";
     try {
         Files().Replace(FileName, previous);
-    } catch (const std::runtime_error&) {
-        return;
+    } catch (const std::runtime_error& e) {
+        moveError_ = e.what();
+        return false;
     }
     {
         FileCloser f{std::fopen(FileName.c_str(), "wb")};
         if (!f.file)
             ThrowFileError("Cannot create log file", FileName);
     }
-    // However small the cap, these two lines start the new file.
-    startingNext_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{startingNext_};
-    WriteStartBanner();
-    WriteLine(LogLevelAll, Format("Log continues from %s", {ExtractFileName(previous)}), true);
+    WithoutCap(startingNext_, [&] {
+        WriteStartBanner();
+        WriteLine(LogLevelAll, Format("Log continues from %s", {ExtractFileName(previous)}), true);
+    });
+    return true;
 }
 
 void TLogFile::WriteStartBanner() {

@@ -28,9 +28,12 @@ public:
 
     // Appends Text and CR LF when level shares a bit with LevelMask. A stamped line gets the
     // time prefix "nn:ss:zzz:" and, for a non-empty text, the stamp number and a blank.
-    // Opens only an existing file: a log deleted while we run makes this throw. A file that
-    // has passed MaxSize is first moved aside and started again with the start banner and a
-    // line that names the file it continues.
+    // Never throws: the log must not stop a save, a tick or the start. A log deleted while we
+    // run is created again, beginning with the start banner; a line that cannot be written is
+    // dropped, and the first such failure waits in Failure for the program to report. A file
+    // that has passed MaxSize is first moved aside and started again with the start banner
+    // and a line that names the file it continues; when it cannot be moved, one line says why
+    // and the log stops until a later try (once a minute) succeeds.
     void WriteLine(int32_t level, std::string_view text, bool stamped);
     void WriteStartBanner();
 
@@ -44,6 +47,10 @@ public:
     std::string FileName;
     // The file could not be created at start: every line is dropped.
     bool CannotCreate = false;
+    // The first failure to write a line since the last TakeFailure, "" when none.
+    std::string Failure;
+    // The failure to report, once: later failures are not reported again.
+    std::string TakeFailure();
     int32_t LevelMask = 1;
     bool KeepContents;
     int64_t MaxSize = kLogMaxSize;  // 0: no cap
@@ -54,10 +61,17 @@ public:
 private:
     // Moves the full file aside and starts the new one; leaves it where it is when it cannot
     // be moved.
-    void StartNextFile();
+    bool StartNextFile();
+    void WriteOrThrow(int32_t level, std::string_view text, bool stamped);
+    void NoteFailure(const std::string& text);
 
     const TClock& clock_;
     bool startingNext_ = false;
+    bool failureTaken_ = false;
+    // The full log could not be moved aside: nothing is written until a try at this moment.
+    bool stopped_ = false;
+    TDateTime nextMoveTry_ = 0;
+    std::string moveError_;
 };
 
 // The log's file name for a program file: its extension replaced by ".LOG".

@@ -1,10 +1,12 @@
 #include "support/options.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "support/ascii.h"
 #include "support/numbers.h"
 #include "support/reg_proc.h"
 #include "support/version_stamp.h"
@@ -26,19 +28,26 @@ TRegRoot ChooseSettingsRoot() {
     return TRegRoot::CurrentUser;
 }
 
-TRegRoot AutoStartRoot() {
+std::string AutoStartEntry() {
     for (TRegRoot root : {TRegRoot::LocalMachine, TRegRoot::CurrentUser}) {
         std::optional<std::string> entry =
             TryReadRegString(root, kRunKeyPath, AppVersion.ProductName);
-        if (!entry || !entry->empty())
-            return root;
+        if (entry && !entry->empty())
+            return *entry;
     }
-    return RegKeyWritable(TRegRoot::LocalMachine, kRunKeyPath) ? TRegRoot::LocalMachine
-                                                               : TRegRoot::CurrentUser;
+    return "";
 }
 
-std::string AutoStartEntry() {
-    return TryReadRegString(AutoStartRoot(), kRunKeyPath, AppVersion.ProductName).value_or("");
+bool AutoStartEntryNames(std::string_view entry, std::string_view programPath) {
+    std::string_view program = entry;
+    if (!program.empty() && program.front() == '"') {
+        program.remove_prefix(1);
+        program = program.substr(0, program.find('"'));
+    }
+    // Windows compares file names without regard to case.
+    return program.size() == programPath.size() &&
+           std::equal(program.begin(), program.end(), programPath.begin(),
+                      [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
 }
 
 int32_t StrToIntDef(const std::string& text, int32_t fallback) {
@@ -71,12 +80,15 @@ void TFormOptions::LoadSettings() {
             UpDown1.Position = timeout;
     }
 
-    const TRegRoot runRoot = AutoStartRoot();
-    std::optional<std::string> autoStart =
-        TryReadRegString(runRoot, kRunKeyPath, AppVersion.ProductName);
-    CheckBoxAutoStart.Checked = autoStart && !autoStart->empty();
-    if (autoStart && autoStart->empty())
-        DeleteRegValue(runRoot, kRunKeyPath, AppVersion.ProductName);
+    CheckBoxAutoStart.Checked = false;
+    for (TRegRoot runRoot : {TRegRoot::CurrentUser, TRegRoot::LocalMachine}) {
+        std::optional<std::string> entry =
+            TryReadRegString(runRoot, kRunKeyPath, AppVersion.ProductName);
+        if (entry && entry->empty())
+            DeleteRegValue(runRoot, kRunKeyPath, AppVersion.ProductName);
+        else if (entry && AutoStartEntryNames(*entry, programPath_))
+            CheckBoxAutoStart.Checked = true;
+    }
 }
 
 namespace {
@@ -121,32 +133,35 @@ void TFormOptions::SpdBtnOK1Click() {
     if (!why.empty())
         problems.push_back(RegKeyName(TRegRoot::CurrentUser, key) + ": " + why);
 
+    auto ours = [&](TRegRoot root) {
+        std::optional<std::string> entry = TryReadRegString(root, kRunKeyPath, name);
+        return entry && AutoStartEntryNames(*entry, programPath_);
+    };
+    const std::string userRun = RegKeyName(TRegRoot::CurrentUser, kRunKeyPath);
     if (CheckBoxAutoStart.Checked) {
-        // Quoted, so that a folder with blanks cannot be read as a program plus arguments.
-        const std::string command = "\"" + programPath_ + "\"";
-        const TRegRoot runRoot = AutoStartRoot();
-        why = Attempt([&] { return WriteRegString(runRoot, kRunKeyPath, name, command); });
-        // An entry that stands where it cannot be rewritten starts the program all the same.
-        if (!why.empty() && !AutoStartEntry().empty())
-            why.clear();
-        if (!why.empty() && runRoot == TRegRoot::LocalMachine) {
+        // One entry of ours starts the program once: a second would start it twice.
+        if (!ours(TRegRoot::CurrentUser) && !ours(TRegRoot::LocalMachine)) {
+            // Quoted, so that a folder with blanks cannot be read as a program plus arguments.
+            const std::string command = "\"" + programPath_ + "\"";
             why = Attempt([&] {
                 return CreateRegKey(TRegRoot::CurrentUser, kRunKeyPath) &&
                        WriteRegString(TRegRoot::CurrentUser, kRunKeyPath, name, command);
             });
+            if (why.empty() && !ours(TRegRoot::CurrentUser))
+                why = "the value was not written";
+            if (!why.empty())
+                problems.push_back("Auto Start (" + userRun + "): " + why);
         }
-        if (!why.empty())
-            problems.push_back("Auto Start (" + RegKeyName(TRegRoot::CurrentUser, kRunKeyPath) +
-                               "): " + why);
     } else {
+        // Only our own entries go: a value of another program or another type is not ours.
         for (TRegRoot root : {TRegRoot::LocalMachine, TRegRoot::CurrentUser}) {
+            if (!ours(root))
+                continue;
             why = Attempt([&] {
                 DeleteRegValue(root, kRunKeyPath, name);
                 return true;
             });
-            // An entry that is still there, unread or not, still starts the program.
-            std::optional<std::string> left = TryReadRegString(root, kRunKeyPath, name);
-            if (!left || !left->empty())
+            if (ours(root))
                 problems.push_back(
                     "Auto Start cannot be switched off (" + RegKeyName(root, kRunKeyPath) +
                     "): " + (why.empty() ? "the key cannot be opened for writing" : why));

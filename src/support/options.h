@@ -5,6 +5,7 @@
 // fields into its controls and forwards control changes here at once.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/registry_store.h"
 
@@ -37,12 +38,11 @@ extern const char* const kRunKeyPath;
 // administrator, or a key the installer opened to users), otherwise the same path under the
 // user's own root, created when missing, since a standard user cannot write the machine's.
 TRegRoot ChooseSettingsRoot();
-// The Run key of the auto-start entry: the root that already has the value (the machine's
-// first), else the machine's when it can be written, else the user's.
-TRegRoot AutoStartRoot();
-// The auto-start entry's text; "" when it is missing or is not a string, since a value of
-// another type under our name is not ours to trust.
+// The auto-start entry's text, the machine's Run key first, then the user's; "" when neither
+// holds a non-empty string, since a value of another type under our name is not ours to trust.
 std::string AutoStartEntry();
+// Whether a Run entry starts the program at programPath (quoted or not, letters in any case).
+bool AutoStartEntryNames(std::string_view entry, std::string_view programPath);
 
 class TFormOptions {
 public:
@@ -64,12 +64,15 @@ public:
         LoadSettings();
     }
     void FormShow() { LoadSettings(); }
-    // An auto-start value that is not a string reads as no auto start and is left for OK to
-    // replace.
+    // Auto Start shows ticked when either Run key holds an entry that starts this program; a
+    // value that is not a string, or that names another program, reads as no auto start.
     void LoadSettings();
     // Stores the settings in SettingsRoot, or in the user's root when the machine's refuses.
-    // When they cannot be stored anywhere it throws a message that says what and why, and
-    // the dialog stays open; the controls stay the live settings all the same.
+    // Auto Start on writes our entry under the user's own Run key unless one of ours stands
+    // already (never under the machine's, which would run for every user a program the owner
+    // can replace); off removes our entries from both keys. When something cannot be stored
+    // it throws a message that says what and why, and the dialog stays open; the controls
+    // stay the live settings all the same.
     void SpdBtnOK1Click();
     void SpdBtnCancelClick() { ModalResult = TModalResult::Cancel; }
 

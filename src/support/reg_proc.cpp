@@ -103,11 +103,10 @@ bool TSharedRegistry::WriteRegInteger(TRegRoot root, std::string_view key, const
     if (!k)
         return false;
     auto current = k->ReadValue(name);
-    TRegType type = current ? current->Type : TRegType::DWord;
-    if (type == TRegType::String || type == TRegType::ExpandString)
-        return true;
-    if (type != TRegType::Binary)
-        type = TRegType::DWord;
+    // A binary value stays binary; anything else, a number stored as text included, becomes
+    // the DWORD it should have been.
+    const TRegType type =
+        current && current->Type == TRegType::Binary ? TRegType::Binary : TRegType::DWord;
     k->WriteValue(name, TRegValue{type, LittleEndianBytes(value)});
     k->Flush();
     return true;

@@ -29,8 +29,8 @@ public:
     // True when the key could be opened for writing.
     bool WriteRegString(TRegRoot root, std::string_view key, const std::string& name,
                         std::string_view value);
-    // A binary value stays binary (four little-endian bytes); a string value is left as it
-    // is; anything else becomes a DWORD. True when the key could be opened for writing.
+    // A binary value stays binary (four little-endian bytes); anything else, a string
+    // included, becomes a DWORD. True when the key could be opened for writing.
     bool WriteRegInteger(TRegRoot root, std::string_view key, const std::string& name,
                          int32_t value);
     void DeleteRegValue(TRegRoot root, std::string_view key, const std::string& name);

@@ -62,4 +62,8 @@ void TWin32FileSystem::Replace(const std::string& from, const std::string& to) {
         Throw("Cannot create file", to, SystemErrorText(GetLastError()));
 }
 
+std::string TWin32FileSystem::TempName(const std::string& path) {
+    return path + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+}
+
 }  // namespace vellomar::win32

@@ -65,7 +65,7 @@ def description(run):
 def error_box(run):
     # A folder where the save writes its temporary file makes the next save of They Were Closed
     # fail.
-    blocker = run.folder / "closed.pps.tmp"
+    blocker = run.app.temp_name("closed.pps")
     blocker.mkdir()
     run.close_popup("Popup that cannot be saved")
     wait_for(lambda: run.app.window_exists(ERROR_BOX), 60, "the error box of the failed save")

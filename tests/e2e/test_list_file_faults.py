@@ -47,7 +47,8 @@ def main(checks):
                          errors)
             print(f"{what}: {errors}")
             checks.check(saver.list_bytes() == old, f"{what}: the old file is byte for byte as it was")
-        checks.check(not (folder / "closeit.pps.tmp").exists(), f"{what}: nothing is left beside it")
+        checks.equal(sorted(p.name for p in folder.glob("closeit.pps*.tmp")), [],
+                     f"{what}: nothing is left beside it")
         checks.equal(saver.run("save", "b")[0], 0, f"{what}: the next save succeeds")
         checks.equal(saver.run("load")[1], [f"loaded {B_COUNT} b"], f"{what}: the new list loads whole")
 

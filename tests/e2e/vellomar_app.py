@@ -89,6 +89,14 @@ class Vellomar:
     def post_to(self, window_class, message, wparam=0, lparam=0):
         return self._winmsg("post", message, wparam, lparam, window=window_class)
 
+    def pid(self):
+        """The Windows process id of the program, as its main window names it."""
+        return int(self._winmsg("pid"))
+
+    def temp_name(self, list_name):
+        """The temporary file in which the program's saves of a list are written."""
+        return self.home / f"{list_name}.{self.pid()}.tmp"
+
     def caption(self):
         return self._winmsg("text") or ""
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -95,29 +98,79 @@ TEST_F(ListFile, HandBuiltFilesLoadAsLaidOut) {
         const char* what;
         std::string bytes;
         std::vector<std::string> records;
+        bool torn;  // kept aside as ".damaged", the user told, the whole records saved again
     } cases[] = {
-        {"any version, zero-length and negative-length entries are empty records",
-         U32(7) + U32(4) + Entry("\x01T\x01U") + I16(0) + I16(-5) + Entry("last"),
-         {"\x01T\x01U", "", "", "last"}},
-        {"count 0", U32(1) + U32(0) + Entry("ignored"), {}},
-        {"negative count", U32(1) + U32(0xFFFFFFFF) + Entry("ignored"), {}},
-        {"entries beyond the count are not read", U32(1) + U32(1) + Entry("a") + Entry("b"), {"a"}},
-        {"an empty file", "", {}},
-        // Truncated files keep the whole records read so far and stop there.
-        {"header cut short", U32(1) + "\x02\x00", {}},
-        {"fewer entries than counted", U32(1) + U32(3) + Entry("a") + Entry("b"), {"a", "b"}},
-        {"a length cut in half", U32(1) + U32(2) + Entry("a") + "\x05", {"a"}},
-        {"text shorter than its length", U32(1) + U32(2) + Entry("a") + I16(10) + "abc", {"a"}},
+        {"zero-length and negative-length entries are empty records",
+         U32(1) + U32(4) + Entry("\x01T\x01U") + I16(0) + I16(-5) + Entry("last"),
+         {"\x01T\x01U", "", "", "last"},
+         false},
+        {"count 0", U32(1) + U32(0), {}, false},
+        {"negative count", U32(1) + U32(0xFFFFFFFF), {}, false},
+        {"an empty file", "", {}, false},
+        // Torn files keep the whole records read so far and stop there.
+        {"entries beyond the count", U32(1) + U32(1) + Entry("a") + Entry("b"), {"a"}, true},
+        {"header cut short", U32(1) + "\x02\x00", {}, true},
+        {"fewer entries than counted", U32(1) + U32(3) + Entry("a") + Entry("b"), {"a", "b"}, true},
+        {"a length cut in half", U32(1) + U32(2) + Entry("a") + "\x05", {"a"}, true},
+        {"text shorter than its length",
+         U32(1) + U32(2) + Entry("a") + I16(10) + "abc",
+         {"a"},
+         true},
         // A count far beyond what the file holds reserves nothing and reads what is there.
-        {"huge count", U32(1) + U32(0x7FFFFFFF) + Entry("a") + Entry("b"), {"a", "b"}},
+        {"huge count", U32(1) + U32(0x7FFFFFFF) + Entry("a") + Entry("b"), {"a", "b"}, true},
+        // What NTFS can leave after a power cut: the size kept, the end of the data zeros.
+        // Zeros read as empty records, which would match every window: they are dropped.
+        {"a zero-filled tail", U32(1) + U32(3) + Entry("a") + std::string(40, '\0'), {"a"}, true},
+        {"nothing but zeros", std::string(64, '\0'), {}, true},
+        {"a header of zeros", std::string(8, '\0'), {}, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         WriteFileBytes(Path(), c.bytes);
+        fs::remove(Path() + ".damaged");
         TWinDescrList list;
-        list.LoadRecords("closeit.pps");
-        EXPECT_EQ(Entries(list), c.records) << c.what;
-        EXPECT_FALSE(list.Modified) << c.what;
+        if (c.torn) {
+            try {
+                list.LoadRecords("closeit.pps");
+                ADD_FAILURE() << "no notice";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "The file \"" + Path() + "\" was damaged. Vellomar took the " +
+                              std::to_string(c.records.size()) +
+                              " whole records it still holds and kept the damaged file as \"" +
+                              Path() + ".damaged\".");
+            }
+            EXPECT_EQ(ReadFileBytes(Path() + ".damaged"), c.bytes);
+            EXPECT_FALSE(fs::exists(Path()));
+        } else {
+            EXPECT_NO_THROW(list.LoadRecords("closeit.pps"));
+            EXPECT_FALSE(fs::exists(Path() + ".damaged"));
+        }
+        EXPECT_EQ(Entries(list), c.records);
+        EXPECT_EQ(list.Modified, c.torn);
+        EXPECT_FALSE(list.NotLoaded);
     }
+}
+
+// A torn file is never made permanent: its whole records are saved in its place and the file
+// itself stays aside; a second torn file later does not replace the first one kept.
+TEST_F(ListFile, ATornFileIsKeptAsideAndItsWholeRecordsAreSaved) {
+    const std::string torn = U32(1) + U32(3) + Entry("a") + Entry("b");
+    WriteFileBytes(Path(), torn);
+    TWinDescrList list;
+    EXPECT_THROW(list.LoadRecords("closeit.pps"), std::runtime_error);
+    list.SaveRecords("closeit.pps");
+    EXPECT_EQ(ReadFileBytes(Path()), U32(1) + U32(2) + Entry("a") + Entry("b"));
+    EXPECT_NE(Log().find("Kept damaged " + Path() + " as " + Path() + ".damaged"),
+              std::string::npos);
+
+    const std::string second = U32(1) + U32(9) + Entry("c");
+    WriteFileBytes(Path(), second);
+    TWinDescrList again;
+    EXPECT_THROW(again.LoadRecords("closeit.pps"), std::runtime_error);
+    EXPECT_EQ(Entries(again), std::vector<std::string>{"c"});
+    EXPECT_EQ(ReadFileBytes(Path() + ".damaged"), torn);
+    EXPECT_EQ(ReadFileBytes(Path() + ".damaged.2"), second);
 }
 
 TEST_F(ListFile, AnEmptyRecordMatchesEveryWindow) {
@@ -170,12 +223,84 @@ TEST_F(ListFile, MissingFileOrEmptyNameLoadsNothingAndSaysNothing) {
     EXPECT_EQ(Log().find("Save"), std::string::npos);
 }
 
-TEST_F(ListFile, AFileThatCannotBeReadThrowsAndLeavesTheListAsItWas) {
-    fs::create_directory(Path());  // opens on some systems, but cannot be read
-    TWinDescrList list;
-    list.Add("kept");
-    EXPECT_THROW(list.LoadRecords("closeit.pps"), std::runtime_error);
-    EXPECT_EQ(Entries(list), std::vector<std::string>{"kept"});
+// A list file that exists but cannot be read (held open without sharing, no read right, a
+// read error; here a folder in its place) or that holds a version this program does not know
+// is kept as it is: the load throws and leaves the list as it was, additions stay in memory,
+// and no save replaces the file until a load of it succeeds. Then its records come first and
+// the additions after them.
+TEST_F(ListFile, AFileThatCannotBeLoadedIsNeverSavedOver) {
+    const std::string five =
+        U32(1) + U32(5) + Entry("r1") + Entry("r2") + Entry("r3") + Entry("r4") + Entry("r5");
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;    // makes the list file unreadable
+        std::function<void()> restore;  // makes it readable again
+        std::string message;
+    };
+    const std::string unreadable = "Cannot read file \"" + Path() + "\". Is a directory";
+    const std::string kept =
+        "\n\nVellomar keeps this file as it is and saves nothing over it until it can read it; "
+        "what is added to the list meanwhile is kept and saved after the file's own records.";
+    const std::vector<Case> cases = {
+        {"a file that cannot be read",
+         [&] {
+             fs::rename(Path(), Path() + ".away");
+             fs::create_directory(Path());
+         },
+         [&] {
+             fs::remove(Path());
+             fs::rename(Path() + ".away", Path());
+         },
+         unreadable + kept},
+        {"a version this program does not know",
+         [&] { WriteFileBytes(Path(), U32(7) + five.substr(4)); },
+         [&] { WriteFileBytes(Path(), five); },
+         "The file \"" + Path() + "\" holds a list of version 7, which this Vellomar cannot read." +
+             kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(Path(), five);
+        c.spoil();
+        TWinDescrList list;
+        list.Add("kept");
+        try {
+            list.LoadRecords("closeit.pps");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_TRUE(list.NotLoaded);
+        EXPECT_EQ(Entries(list), std::vector<std::string>{"kept"});
+        list.Delete(0);
+
+        // The periodic saves: the file is still unreadable, so it stays as it was; the log
+        // hears why once.
+        list.AddDescr("", "new", "u", "", 0, 0, 1);
+        test::WriteFileBytes(app.log.FileName, "");
+        EXPECT_NO_THROW(list.SaveRecords("closeit.pps"));
+        EXPECT_NO_THROW(list.SaveRecords("closeit.pps"));
+        const std::string log = Log();
+        EXPECT_NE(log.find("Not saved yet: " + c.message.substr(0, c.message.find('\n')) + "\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Not saved yet", log.find("Not saved yet") + 1), std::string::npos);
+        EXPECT_TRUE(list.Modified);
+        EXPECT_TRUE(list.NotLoaded);
+        c.restore();
+        EXPECT_EQ(ReadFileBytes(Path()), five);
+
+        // Readable again: the next save loads it and writes its five records, then the new one.
+        list.SaveRecords("closeit.pps");
+        EXPECT_FALSE(list.Modified);
+        EXPECT_FALSE(list.NotLoaded);
+        TWinDescrList loaded;
+        loaded.LoadRecords("closeit.pps");
+        EXPECT_EQ(Entries(loaded),
+                  (std::vector<std::string>{"r1", "r2", "r3", "r4", "r5",
+                                            RecordText("", "new", "u", "", 0, 0, 1)}));
+        fs::remove(Path());
+    }
 }
 
 TEST_F(ListFile, RecordsRoundTripUpToTheLongestTextTheLayoutHolds) {
@@ -228,7 +353,7 @@ TEST_F(ListFile, AFailedSaveLeavesTheOldFileWholeAndTriesAgainNextTime) {
 
     // The temporary file cannot be created: its name is taken by a folder (this works
     // even for a user whom permissions do not stop).
-    const std::string temp = Path() + ".tmp";
+    const std::string temp = app.files.TempName(Path());
     fs::create_directory(temp);
     EXPECT_THROW(list.SaveRecords("closeit.pps"), std::runtime_error);
     EXPECT_TRUE(list.Modified);
@@ -411,7 +536,7 @@ TEST_F(ListFile, AFaultAtAnyStepOfTheSaveLeavesTheOldFileAndTheNextSaveSucceeds)
         EXPECT_EQ(faulty.Failures, 1);
         EXPECT_TRUE(list.Modified);
         EXPECT_EQ(ReadFileBytes(Path()), oldBytes);
-        EXPECT_FALSE(fs::exists(Path() + ".tmp"));
+        EXPECT_FALSE(fs::exists(app.files.TempName(Path())));
 
         FileSystem = &app.files;
         list.SaveRecords("closeit.pps");
@@ -422,8 +547,11 @@ TEST_F(ListFile, AFaultAtAnyStepOfTheSaveLeavesTheOldFileAndTheNextSaveSucceeds)
     }
 }
 
-// What an earlier version's two-step replace left when it was stopped between its steps: the
-// old file moved aside to ".old", the complete new one still at ".tmp", no list file.
+// What an earlier version's two-step replace left when it was stopped between its steps (the
+// old file moved aside to ".old", the complete new one still at ".tmp", no list file), and a
+// list file torn by a power cut beside such copies: a whole copy is preferred to a torn file,
+// which is kept aside. A list file that reads whole is the list, and the copies beside it are
+// out of date: they are removed.
 TEST_F(ListFile, AListFileLeftAsideByAnInterruptedSaveIsRecovered) {
     const std::string older = U32(1) + U32(1) + Entry("older");
     const std::string newer = U32(1) + U32(2) + Entry("newer") + Entry("");
@@ -436,15 +564,31 @@ TEST_F(ListFile, AListFileLeftAsideByAnInterruptedSaveIsRecovered) {
         const char* old;
         std::vector<std::string> loaded;
         const char* from;  // the file recovered, nullptr: none
+        bool damaged;      // the torn list file kept aside as ".damaged"
     };
     const std::vector<Case> cases = {
-        {"new file complete", nullptr, "newer", "older", {"newer", ""}, ".tmp"},
-        {"new file cut short", nullptr, "cut", "older", {"older"}, ".old"},
-        {"new file too long", nullptr, "longer", "older", {"older"}, ".old"},
-        {"only the old one", nullptr, nullptr, "older", {"older"}, ".old"},
-        {"an empty list file after a power cut", "", nullptr, "older", {"older"}, ".old"},
-        {"nothing whole", nullptr, "cut", "cut", {}, nullptr},
-        {"the list file stands", "older", "newer", "newer", {"older"}, nullptr},
+        {"new file complete", nullptr, "newer", "older", {"newer", ""}, ".tmp", false},
+        {"new file cut short", nullptr, "cut", "older", {"older"}, ".old", false},
+        {"new file too long", nullptr, "longer", "older", {"older"}, ".old", false},
+        {"only the old one", nullptr, nullptr, "older", {"older"}, ".old", false},
+        {"an empty list file after a power cut", "", nullptr, "older", {"older"}, ".old", false},
+        {"nothing whole", nullptr, "cut", "cut", {}, nullptr, false},
+        {"the list file stands", "older", "newer", "newer", {"older"}, nullptr, false},
+        {"a torn list file beside a whole old one",
+         "cut",
+         nullptr,
+         "older",
+         {"older"},
+         ".old",
+         true},
+        {"a torn list file beside a whole new one",
+         "longer",
+         "newer",
+         "older",
+         {"newer", ""},
+         ".tmp",
+         true},
+        {"a torn list file and no whole copy", "cut", "cut", nullptr, {"newer"}, nullptr, true},
     };
     auto bytesOf = [&](std::string_view which) -> std::string {
         if (which == "older")
@@ -459,7 +603,7 @@ TEST_F(ListFile, AListFileLeftAsideByAnInterruptedSaveIsRecovered) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* suffix : {"", ".tmp", ".old"})
+        for (const char* suffix : {"", ".tmp", ".old", ".damaged"})
             fs::remove(Path() + suffix);
         test::WriteFileBytes(app.log.FileName, "");
         if (c.main)
@@ -470,9 +614,14 @@ TEST_F(ListFile, AListFileLeftAsideByAnInterruptedSaveIsRecovered) {
             WriteFileBytes(Path() + ".old", bytesOf(c.old));
 
         TWinDescrList list;
-        list.LoadRecords("closeit.pps");
+        const bool notice = c.damaged && !c.from;
+        if (notice)
+            EXPECT_THROW(list.LoadRecords("closeit.pps"), std::runtime_error);
+        else
+            EXPECT_NO_THROW(list.LoadRecords("closeit.pps"));
         EXPECT_EQ(Entries(list), c.loaded);
-        EXPECT_FALSE(list.Modified);
+        // Only records taken from a torn file need saving again.
+        EXPECT_EQ(list.Modified, notice);
         if (c.from) {
             EXPECT_NE(Log().find("Recovered " + Path() + " from " + Path() + c.from),
                       std::string::npos);
@@ -483,10 +632,44 @@ TEST_F(ListFile, AListFileLeftAsideByAnInterruptedSaveIsRecovered) {
         } else {
             EXPECT_EQ(Log().find("Recovered"), std::string::npos);
         }
-        // Whatever was not recovered stays where it was.
-        if (c.old && (!c.from || c.from != std::string(".old"))) {
-            EXPECT_EQ(ReadFileBytes(Path() + ".old"), bytesOf(c.old));
+        if (c.damaged)
+            EXPECT_EQ(ReadFileBytes(Path() + ".damaged"), bytesOf(c.main));
+        else
+            EXPECT_FALSE(fs::exists(Path() + ".damaged"));
+        const bool stands = c.main && !c.damaged && std::string_view(c.main) != "";
+        for (auto [suffix, which] : {std::pair{".tmp", c.tmp}, std::pair{".old", c.old}}) {
+            if (!which || (c.from && c.from == std::string(suffix)))
+                continue;
+            if (stands)
+                EXPECT_FALSE(fs::exists(Path() + suffix)) << suffix << " out of date";
+            else  // whatever was not recovered stays where it was
+                EXPECT_EQ(ReadFileBytes(Path() + suffix), bytesOf(which)) << suffix;
         }
+    }
+}
+
+// A user who deletes a list file by hand (to clear a history) does not get it back from a
+// copy beside it: a whole list file, read or written, makes such copies out of date, and they
+// go with it.
+TEST_F(ListFile, AListFileDeletedByHandStaysDeleted) {
+    const std::string older = U32(1) + U32(1) + Entry("older");
+    for (bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "after a save" : "after a load");
+        WriteFileBytes(Path(), U32(1) + U32(1) + Entry("current"));
+        WriteFileBytes(Path() + ".old", older);
+        WriteFileBytes(Path() + ".tmp", older);
+        TWinDescrList list;
+        if (saved) {
+            list.AddDescr("", "t", "u", "", 0, 0, 1);
+            list.SaveRecords("closeit.pps");
+        } else {
+            list.LoadRecords("closeit.pps");
+        }
+        fs::remove(Path());
+        TWinDescrList next;
+        next.LoadRecords("closeit.pps");
+        EXPECT_EQ(next.Count(), 0);
+        EXPECT_FALSE(fs::exists(Path()));
     }
 }
 
@@ -501,6 +684,67 @@ TEST_F(ListFile, ARecoveredListIsReadEvenWhereItCannotBeMovedBack) {
     EXPECT_TRUE(fs::exists(Path() + ".old"));
     EXPECT_FALSE(fs::exists(Path()));
 }
+
+namespace two_copies {
+
+TWinDescrList MakeList(char variant, int count) {
+    TWinDescrList list;
+    for (int i = 0; i < count; ++i)
+        list.AddDescr("", std::string(1, variant) + " title " + std::to_string(i),
+                      "http://" + std::string(1, variant) + ".example/" + std::to_string(i), "", 0,
+                      0, i);
+    return list;
+}
+
+// Two copies of the program save the same list at the same moments: the last writer wins,
+// but every save goes through and the list file is always one whole list, never a mix.
+TEST_F(ListFile, TwoCopiesSavingTheSameListNeverLeaveATornOrMixedFile) {
+    TWinDescrList a = MakeList('a', 3000), b = MakeList('b', 3500);
+    a.SaveRecords("closeit.pps");
+    const std::string bytesA = ReadFileBytes(Path());
+    b.SaveRecords("closeit.pps");
+    const std::string bytesB = ReadFileBytes(Path());
+    constexpr int kSaves = 150;
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The other copy: its own process, its own temporary name.
+        int failures = 0;
+        for (int i = 0; i < kSaves; ++i) {
+            a.Modified = true;
+            try {
+                a.SaveRecords("closeit.pps");
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+        _exit(failures == 0 ? 0 : 1);
+    }
+    int failures = 0, mixed = 0;
+    for (int i = 0; i < kSaves; ++i) {
+        b.Modified = true;
+        try {
+            b.SaveRecords("closeit.pps");
+        } catch (const std::exception&) {
+            ++failures;
+        }
+        const std::string bytes = ReadFileBytes(Path());
+        if (bytes != bytesA && bytes != bytesB)
+            ++mixed;
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy's saves failed";
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(mixed, 0);
+    const std::string last = ReadFileBytes(Path());
+    EXPECT_TRUE(last == bytesA || last == bytesB);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+}  // namespace two_copies
 
 }  // namespace
 }  // namespace vellomar

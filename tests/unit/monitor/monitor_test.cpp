@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "support/file_system.h"
 #include "support/paths.h"
 #include "support/text_format.h"
 #include "world.h"
@@ -70,6 +71,60 @@ TEST(Monitor, AFolderThatCannotBeWrittenIsToldOnceAndPopupsAreStillClosed) {
     EXPECT_EQ(w.desktop.CloseRequests(), std::vector<HWnd>{popup});
     EXPECT_EQ(w.errors.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(w.dir.File("missing")));
+}
+
+// The log deleted while the program runs (by the user, or a cleaner): the next pop-up is
+// closed, its record saved, and the log begins again with the banner.
+TEST(Monitor, SavingGoesOnWhenTheLogIsDeleted) {
+    World w;
+    w.Start();
+    w.Tick();
+    std::filesystem::remove(w.dir.File("vellomar.LOG"));
+    HWnd popup = w.OpenExplorer("Win a prize", "http://ads/", {0, 0, 800, 600}, false);
+    w.Tick(20);
+    EXPECT_EQ(w.desktop.CloseRequests(), std::vector<HWnd>{popup});
+    TWinDescrList saved;
+    saved.LoadRecords("closed.pps");
+    EXPECT_EQ(World::Entries(saved), "Win a prize|http://ads/|1;");
+    const std::string log = test::ReadFileBytes(w.dir.File("vellomar.LOG"));
+    EXPECT_EQ(log.find("                ------ Start --- "), 0u) << log;
+    EXPECT_NE(log.find("Save 1 Records To "), std::string::npos) << log;
+    EXPECT_TRUE(w.errors.empty());
+}
+
+// A log that cannot be written, in a folder that can: no notice about the folder, the lists
+// are saved, and the log's failure is told once.
+TEST(Monitor, ALogThatCannotBeWrittenIsToldOnceAndTheListsAreSaved) {
+    World w;
+    std::filesystem::create_directory(w.dir.File("vellomar.LOG"));  // in the log's place
+    w.Start();
+    w.Tick();
+    ASSERT_EQ(w.errors.size(), 1u);
+    EXPECT_EQ(w.errors[0],
+              "Vellomar cannot write its log, and goes on without it:\n"
+              "Cannot create log file \"" +
+                  w.dir.File("vellomar.LOG") + "\"");
+    HWnd popup = w.OpenExplorer("Win a prize", "http://ads/", {0, 0, 800, 600}, false);
+    w.Tick(40);
+    EXPECT_EQ(w.desktop.CloseRequests(), std::vector<HWnd>{popup});
+    EXPECT_TRUE(std::filesystem::exists(w.dir.File("closed.pps")));
+    EXPECT_EQ(w.errors.size(), 1u);
+}
+
+// In a folder that cannot be written, a list file there that cannot be read is still
+// reported: the folder's notice covers failed writes only.
+TEST(Monitor, TheFolderNoticeDoesNotHideALoadError) {
+    World w;
+    // Nothing can be created: the log's name and the name tried beside it are folders.
+    std::filesystem::create_directory(w.dir.File("vellomar.LOG"));
+    std::filesystem::create_directory(Files().TempName(w.dir.File("vellomar.LOG")));
+    std::filesystem::create_directory(w.dir.File("allowit.pps"));  // cannot be read
+    w.Start();
+    w.Tick();
+    ASSERT_EQ(w.errors.size(), 2u);
+    EXPECT_EQ(w.errors[0].find("Cannot read file \"" + w.dir.File("allowit.pps") + "\""), 0u)
+        << w.errors[0];
+    EXPECT_EQ(w.errors[1], UnwritableFolderNotice(AppDirFile("")));
 }
 
 TEST(Monitor, WindowsOpenBeforeTheFirstTickAreNeverClosedButStillBrowsed) {
@@ -383,6 +438,37 @@ TEST(Monitor, TheEndOfTheSessionSavesWhatChangedAndFreesNothing) {
     w.Tick();
     EXPECT_EQ(World::Entries(w.program->FormAllowIt.List()), "allowed|http://a/|0;after||0;");
     EXPECT_TRUE(w.errors.empty());
+}
+
+// At the end of the session Windows ends the process at its time-out: the user's own lists
+// are saved first, and a list that cannot be saved is named in the log, never in a box that
+// nobody could answer (nor dropped because a box is already open).
+TEST(Monitor, TheEndOfTheSessionSavesTheUsersListsFirstAndLogsFailures) {
+    World w;
+    w.Start();
+    w.Tick();
+    for (TFormCloseIt* form : {static_cast<TFormCloseIt*>(&w.program->FormCloseIt),
+                               static_cast<TFormCloseIt*>(&w.program->FormAllowIt),
+                               static_cast<TFormCloseIt*>(&w.program->FormTheyWereBrowsed),
+                               static_cast<TFormCloseIt*>(&w.program->FormTheyWereClosed)})
+        form->FrameWinDescr.AddRecord("t", "u", 0);
+    // Allow It cannot be saved: its temporary file's name is taken.
+    std::filesystem::create_directory(Files().TempName(w.dir.File("allowit.pps")));
+    w.program->EndSession();
+    EXPECT_TRUE(w.errors.empty());
+
+    std::vector<std::string> lines;
+    for (const std::string& line : w.EventLines())
+        if (line.starts_with("Save ") || line.starts_with("Not saved"))
+            lines.push_back(line);
+    const std::vector<std::string> expected = {
+        "Save 1 Records To " + w.dir.File("closeit.pps") + " ",
+        "Save 1 Records To " + w.dir.File("allowit.pps") + " ",
+        "Not saved: Cannot create file \"" + w.dir.File("allowit.pps") + "\". Is a directory",
+        "Save 1 Records To " + w.dir.File("browsed.pps") + " ",
+        "Save 1 Records To " + w.dir.File("closed.pps") + " ",
+    };
+    EXPECT_EQ(lines, expected);
 }
 
 }  // namespace

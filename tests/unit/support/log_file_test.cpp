@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/fake_clock.h"
+#include "sim/faulty_file_system.h"
 #include "sim/posix_file_system.h"
 #include "support/file_system.h"
 #include "test_util.h"
@@ -144,15 +145,37 @@ TEST(LogFile, MaskDecidesWhatIsWritten) {
     }
 }
 
-TEST(LogFile, ADeletedLogFailsTheNextLineAndIsNotCreatedAgain) {
+TEST(LogFile, ADeletedLogIsCreatedAgainBeginningWithTheBanner) {
     TempDir dir;
-    sim::TFakeClock clock;
+    sim::TFakeClock clock(SampleTime());
     TLogFile log(dir.File("d.LOG"), false, clock);
     std::filesystem::remove(dir.File("d.LOG"));
     // A line the mask drops never touches the file.
     EXPECT_NO_THROW(log.WriteLine(LogLevelEvent, "dropped", true));
-    EXPECT_THROW(log.WriteLine(LogLevelInfo, "lost", false), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(dir.File("d.LOG")));
+    EXPECT_NO_THROW(log.WriteLine(LogLevelInfo, "kept", false));
+    EXPECT_EQ(ReadFileBytes(dir.File("d.LOG")),
+              "                ------ Start --- 15/12/26 13:05:09 ---\r\nkept\r\n");
+    EXPECT_EQ(log.Failure, "");
+}
+
+// A log that cannot be written (here its name is taken by a folder) never throws: the line is
+// dropped, and the failure is handed out to be reported once.
+TEST(LogFile, ALogThatCannotBeWrittenDropsTheLineAndReportsOnce) {
+    TempDir dir;
+    sim::TFakeClock clock;
+    TLogFile log(dir.File("d.LOG"), false, clock);
+    std::filesystem::remove(dir.File("d.LOG"));
+    std::filesystem::create_directory(dir.File("d.LOG"));
+    log.LevelMask = LogLevelAll;
+    EXPECT_NO_THROW(log.WriteLine(LogLevelInfo, "lost", false));
+    EXPECT_NO_THROW(log.WriteStartBanner());
+    const std::string failure = log.TakeFailure();
+    EXPECT_NE(failure.find("Cannot open log file \"" + dir.File("d.LOG") + "\""), std::string::npos)
+        << failure;
+    EXPECT_EQ(log.TakeFailure(), "");
+    log.WriteLine(LogLevelInfo, "lost again", false);
+    EXPECT_EQ(log.TakeFailure(), "");
 }
 
 TEST(LogFile, ALogThatCannotBeCreatedGoesSilentAndSaysSo) {
@@ -277,19 +300,48 @@ TEST_F(LogCap, ALogPastTheCapMovesAsideAndTheNewOneSaysWhereItContinuesFrom) {
     ExpectStampsMatchOffsets(bytes);
 }
 
-TEST_F(LogCap, ALogThatCannotBeMovedAsideKeepsGrowing) {
+// The older log is held (read-only, open in a viewer, or here a folder): rather than grow
+// without end, the log says why in one line and stops; the move is tried again a minute
+// later, not on every line.
+TEST_F(LogCap, ALogThatCannotBeMovedAsideStopsWithOneLineAndTriesAgainAMinuteLater) {
     const std::string name = dir.File("x.LOG");
-    std::filesystem::create_directories(name + ".1/inside");  // the name is taken for good
+    std::filesystem::create_directories(name + ".1/inside");
     TLogFile log(name, false, clock);
     log.LevelMask = LogLevelAll;
     std::filesystem::resize_file(name, kLogMaxSize + 1);
-    log.WriteLine(LogLevelEvent, "still written", true);
-    log.WriteLine(LogLevelEvent, "and again", true);
-    std::string tail = ReadAt(name, kLogMaxSize + 1);
-    std::vector<std::string> lines = SplitLines(tail);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "05:09:042:" + std::to_string(TLogFile::StampNumber(13, kLogMaxSize + 1)) +
-                            " still written");
+    sim::TFaultyFileSystem faulty(files);
+    FileSystem = &faulty;
+    log.WriteLine(LogLevelEvent, "not written", true);
+    log.WriteLine(LogLevelEvent, "nor this", true);
+    std::vector<std::string> lines = SplitLines(ReadAt(name, kLogMaxSize + 1));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 10), "05:09:042:");
+    EXPECT_NE(lines[0].find(" Log stopped: Cannot create file \"" + name + ".1\"."),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(log.Failure, "");
+
+    // Within the minute, lines are dropped without a try to move the file.
+    std::filesystem::remove_all(name + ".1");
+    faulty.FailReplace = true;
+    clock.AdvanceSeconds(30);
+    log.WriteLine(LogLevelEvent, "still dropped", true);
+    EXPECT_EQ(faulty.Failures, 0);
+    EXPECT_EQ(SplitLines(ReadAt(name, kLogMaxSize + 1)).size(), 1u);
+
+    // A minute on, the move is tried once more, and when it goes through the log goes on.
+    clock.AdvanceSeconds(31);
+    log.WriteLine(LogLevelEvent, "refused", true);
+    EXPECT_EQ(faulty.Failures, 1);
+    log.WriteLine(LogLevelEvent, "dropped again", true);
+    EXPECT_EQ(faulty.Failures, 1);
+    faulty.FailReplace = false;
+    clock.AdvanceSeconds(61);
+    log.WriteLine(LogLevelEvent, "goes on", true);
+    EXPECT_GT(std::filesystem::file_size(name + ".1"), static_cast<uintmax_t>(kLogMaxSize));
+    lines = SplitLines(ReadFileBytes(name));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].substr(lines[2].size() - 8), " goes on");
 }
 
 // Offsets past 2 GiB and 4 GiB: the file keeps taking lines, and the stamp keeps its 32-bit

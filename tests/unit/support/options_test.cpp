@@ -86,16 +86,29 @@ TEST_F(Options, AutoStartIsWrittenQuotedAndReadEitherWay) {
     form.FormCreate();
     form.CheckBoxAutoStart.Checked = true;
     form.SpdBtnOK1Click();
-    EXPECT_EQ(program.shared.ReadRegString(HKLM, kRun, "Vellomar"),
+    EXPECT_EQ(program.shared.ReadRegString(HKCU, kRun, "Vellomar"),
               std::string("\"") + kProgram + "\"");
-    for (const char* stored : {"\"C:\\x y\\v.exe\"", "C:\\v.exe"}) {
-        program.registry.SetString(HKLM, kRun, "Vellomar", stored);
+    EXPECT_FALSE(program.registry.Value(HKLM, kRun, "Vellomar")) << "never the machine's key";
+    struct Case {
+        const char* stored;
+        bool ours;
+    } cases[] = {
+        {"\"C:\\Program Files\\Vellomar\\vellomar.exe\"", true},
+        {"C:\\Program Files\\Vellomar\\vellomar.exe", true},
+        {"\"c:\\program files\\vellomar\\VELLOMAR.EXE\"", true},
+        {"\"C:\\Tools\\vellomar.exe\"", false},
+        {"C:\\Program Files\\Vellomar\\vellomar.exe.old", false},
+    };
+    for (const auto& c : cases) {
+        program.registry.SetString(HKCU, kRun, "Vellomar", c.stored);
         form.FormShow();
-        EXPECT_TRUE(form.CheckBoxAutoStart.Checked) << stored;
+        EXPECT_EQ(form.CheckBoxAutoStart.Checked, c.ours) << c.stored;
     }
     form.CheckBoxAutoStart.Checked = false;
     form.SpdBtnOK1Click();
-    EXPECT_FALSE(program.registry.Value(HKLM, kRun, "Vellomar"));
+    EXPECT_EQ(program.shared.ReadRegString(HKCU, kRun, "Vellomar"),
+              "C:\\Program Files\\Vellomar\\vellomar.exe.old")
+        << "another program's entry is not ours to remove";
 }
 
 TEST_F(Options, AnEmptyAutoStartValueIsDeletedAtLoad) {
@@ -105,7 +118,9 @@ TEST_F(Options, AnEmptyAutoStartValueIsDeletedAtLoad) {
     EXPECT_FALSE(program.registry.Value(HKLM, kRun, "Vellomar"));
 }
 
-TEST_F(Options, AnAutoStartValueOfAnotherTypeReadsAsNotSetAndOKRewritesIt) {
+// A value of another type under our name in the machine's Run key is not ours: it neither
+// reads as Auto Start nor hides the user's own entry, and OK for another change keeps that.
+TEST_F(Options, AnAutoStartValueOfAnotherTypeHidesNothingAndIsLeftAlone) {
     program.registry.SetDWord(HKLM, kRun, "Vellomar", 1);
     program.registry.SetDWord(HKLM, kKey, "SwitchSmart", 2);
     program.registry.SetDWord(HKLM, kKey, "MonitorTimeout", 7);
@@ -114,12 +129,40 @@ TEST_F(Options, AnAutoStartValueOfAnotherTypeReadsAsNotSetAndOKRewritesIt) {
     EXPECT_EQ(form.EditMonitorTimeout.Text, "7");
     EXPECT_FALSE(form.CheckBoxAutoStart.Checked);
     EXPECT_EQ(AutoStartEntry(), "");
-    // Left alone at load: it is not ours to delete unasked.
-    EXPECT_EQ(program.registry.Value(HKLM, kRun, "Vellomar")->Type, TRegType::DWord);
     form.CheckBoxAutoStart.Checked = true;
     form.SpdBtnOK1Click();
-    EXPECT_EQ(program.shared.ReadRegString(HKLM, kRun, "Vellomar"),
-              std::string("\"") + kProgram + "\"");
+    const std::string quoted = std::string("\"") + kProgram + "\"";
+    EXPECT_EQ(program.shared.ReadRegString(HKCU, kRun, "Vellomar"), quoted);
+    EXPECT_EQ(program.registry.Value(HKLM, kRun, "Vellomar")->Type, TRegType::DWord);
+
+    // Another change, on a later opening: the user's entry shows and stays.
+    TFormOptions later(kProgram);
+    later.FormCreate();
+    EXPECT_TRUE(later.CheckBoxAutoStart.Checked);
+    later.CheckSmart(3);
+    later.SpdBtnOK1Click();
+    EXPECT_EQ(later.ModalResult, TModalResult::OK);
+    EXPECT_EQ(program.shared.ReadRegString(HKCU, kRun, "Vellomar"), quoted);
+    EXPECT_EQ(program.registry.Value(HKLM, kRun, "Vellomar")->Type, TRegType::DWord);
+}
+
+// A number stored as text reads as nothing and would never keep the user's choice: OK stores
+// it with the right type.
+TEST_F(Options, ASettingOfTheWrongTypeIsRewrittenWithTheRightOne) {
+    program.registry.SetString(HKLM, kKey, "SwitchSmart", "2");
+    program.registry.SetString(HKLM, kKey, "MonitorTimeout", "9");
+    form.FormCreate();
+    form.CheckSmart(2);
+    form.EditMonitorTimeout.Text = "9";
+    form.SpdBtnOK1Click();
+    EXPECT_EQ(form.ModalResult, TModalResult::OK);
+    for (const char* name : {"SwitchSmart", "MonitorTimeout"}) {
+        auto v = program.registry.Value(HKLM, kKey, name);
+        ASSERT_TRUE(v) << name;
+        EXPECT_EQ(v->Type, TRegType::DWord) << name;
+    }
+    EXPECT_EQ(Stored("SwitchSmart"), 2);
+    EXPECT_EQ(Stored("MonitorTimeout"), 9);
 }
 
 TEST_F(Options, CancelKeepsTheLiveChoiceUntilTheNextOpening) {
@@ -226,19 +269,25 @@ TEST_F(Options, SettingsThatCannotBeStoredAnywhereSayWhyAndKeepTheDialogOpen) {
     EXPECT_EQ(form.ModalResult, TModalResult::Cancel);
 }
 
-TEST_F(Options, AutoStartGoesToTheRunKeyThatCanTakeIt) {
+// The entry goes to the user's own Run key, never the machine's: an entry there would run
+// for every user a program that its owner's unelevated programs can replace. An entry of ours
+// that stands in either key is shown, not doubled, and goes when Auto Start is switched off.
+TEST_F(Options, AutoStartGoesToTheUsersOwnRunKey) {
     const std::string quoted = std::string("\"") + kProgram + "\"";
-    program.registry.CreateKey(HKCU, kRun);
     struct Case {
         const char* name;
         bool machineRunWritable;
-        TRegRoot existing;  // where an entry already stands; HKLM and HKCU both: none
-        bool hasExisting;
-        TRegRoot expected;
+        TRegRoot existingRoot;
+        const char* existing;  // nullptr: none
+        bool shown;
+        TRegRoot expected;  // where our entry stands after OK
     } cases[] = {
-        {"machine Run key writable", true, HKLM, false, HKLM},
-        {"machine Run key read-only", false, HKLM, false, HKCU},
-        {"entry already in the user's Run key", true, HKCU, true, HKCU},
+        {"machine Run key writable", true, HKLM, nullptr, false, HKCU},
+        {"machine Run key read-only", false, HKLM, nullptr, false, HKCU},
+        {"ours already in the user's Run key", true, HKCU, kProgram, true, HKCU},
+        {"ours already in the machine's Run key", true, HKLM, kProgram, true, HKLM},
+        {"another program's entry in the user's key", true, HKCU, "C:\\Old\\vellomar.exe", false,
+         HKCU},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,20 +296,23 @@ TEST_F(Options, AutoStartGoesToTheRunKeyThatCanTakeIt) {
         SharedRegistry = &shared;
         registry.CreateKey(HKLM, kKey);
         registry.CreateKey(HKLM, kRun);
-        registry.CreateKey(HKCU, kRun);
-        if (c.hasExisting)
-            registry.SetString(c.existing, kRun, "Vellomar", "C:\\Old\\vellomar.exe");
+        if (c.existing)
+            registry.SetString(c.existingRoot, kRun, "Vellomar", c.existing);
         if (!c.machineRunWritable)
             registry.DenyWrite(HKLM, kRun);
         TFormOptions options(kProgram);
         options.FormCreate();
-        EXPECT_EQ(options.CheckBoxAutoStart.Checked, c.hasExisting);
+        EXPECT_EQ(options.CheckBoxAutoStart.Checked, c.shown);
         options.CheckBoxAutoStart.Checked = true;
         options.SpdBtnOK1Click();
-        EXPECT_EQ(shared.ReadRegString(c.expected, kRun, "Vellomar"), quoted);
+        EXPECT_EQ(options.ModalResult, TModalResult::OK);
+        const std::string stored = shared.ReadRegString(c.expected, kRun, "Vellomar");
+        EXPECT_TRUE(AutoStartEntryNames(stored, kProgram)) << stored;
         TRegRoot other = c.expected == HKLM ? HKCU : HKLM;
         EXPECT_FALSE(registry.Value(other, kRun, "Vellomar")) << "one entry, so one start";
-        EXPECT_EQ(AutoStartEntry(), quoted);
+        if (!c.existing) {
+            EXPECT_EQ(stored, quoted);
+        }
         options.CheckBoxAutoStart.Checked = false;
         options.SpdBtnOK1Click();
         EXPECT_EQ(options.ModalResult, TModalResult::OK);

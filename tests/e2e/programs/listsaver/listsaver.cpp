@@ -11,9 +11,12 @@
 //       TerminateProcess, then loads the list and compares it with a and b
 //   listsaver load FOLDER
 //       loads the list (recovering a file left aside, as the program does)
-//   listsaver lock FOLDER
-//       holds FOLDER\closeit.pps open without sharing until FOLDER\unlock appears;
-//       FOLDER\lock.ready appears once it is held
+//   listsaver lock FOLDER [NAME]
+//       holds FOLDER\closeit.pps (or FOLDER\NAME) open without sharing until FOLDER\unlock
+//       appears; FOLDER\lock.ready appears once it is held
+//   listsaver race FOLDER a|b SAVES
+//       saves list a or b SAVES times, as a second copy of the program saving at the same
+//       moments as another; writes FOLDER\race-a.out (or race-b.out): saved N errors E
 //   listsaver log FILE TEXT
 //       appends TEXT as a stamped line to the existing log FILE, with no size cap
 //
@@ -207,9 +210,14 @@ int KillTest(const std::string& folder, int kills, uint32_t seed) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
 
-        // A temporary file left behind: the kill came in the middle of a save.
-        if (Exists(folder + "\\" + kList + ".tmp"))
+        // A temporary file left behind: the kill came in the middle of a save. The loop's own,
+        // named for its process; removed, as it is of no further use.
+        const std::string temp = Format(
+            "%s\\%s.%u.tmp", {folder, std::string(kList), static_cast<uint32_t>(pi.dwProcessId)});
+        if (Exists(temp)) {
             ++torn;
+            DeleteFileA(temp.c_str());
+        }
         int32_t count = 0;
         char which = '?';
         try {
@@ -235,8 +243,27 @@ int KillTest(const std::string& folder, int kills, uint32_t seed) {
     return others == 0 ? 0 : 2;
 }
 
-int Lock(const std::string& folder) {
-    const std::string path = folder + "\\" + kList;
+int Race(const std::string& folder, char variant, int saves) {
+    TWorld world(folder);
+    world.log.LevelMask = 0;
+    TOut out(folder + "\\race-" + std::string(1, variant) + ".out");
+    TWinDescrList list = MakeList(variant);
+    int errors = 0;
+    for (int i = 0; i < saves; ++i) {
+        list.Modified = true;
+        try {
+            list.SaveRecords(kList);
+        } catch (const std::exception& e) {
+            if (errors++ == 0)
+                out.Line(std::string("error ") + e.what());
+        }
+    }
+    out.Line(Format("saved %d errors %d", {saves - errors, errors}));
+    return errors == 0 ? 0 : 2;
+}
+
+int Lock(const std::string& folder, const char* name) {
+    const std::string path = folder + "\\" + name;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -259,6 +286,8 @@ int AppendLogLine(const std::string& file, const std::string& text) {
         log.MaxSize = 0;
         log.LevelMask = LogLevelAll;
         log.WriteLine(LogLevelEvent, text, true);
+        if (!log.Failure.empty())
+            throw std::runtime_error(log.Failure);
     } catch (const std::exception& e) {
         out.Line(std::string("error ") + e.what());
         return 2;
@@ -283,7 +312,9 @@ int Main(int argc, char** argv) {
     if (command == "load")
         return Load(folder);
     if (command == "lock")
-        return Lock(folder);
+        return Lock(folder, argc >= 4 ? argv[3] : kList);
+    if (command == "race" && argc >= 5)
+        return Race(folder, argv[3][0], std::stoi(argv[4]));
     if (command == "log" && argc >= 4)
         return AppendLogLine(folder, argv[3]);
     return 1;

@@ -7,6 +7,7 @@
 //                                           pixels
 // winmsg OUT CLASS winrect                  write "left top right bottom" of the whole window, in
 //                                           screen pixels
+// winmsg OUT CLASS pid                      write the id of the process that owns the window
 // winmsg OUT CLASS key VK DOWN             press (DOWN 1) or release (DOWN 0) a key for the whole
 //                                           desktop, as the keyboard would; write 1 to OUT
 // winmsg OUT - keysup                      release every Ctrl, Shift and Alt key the desktop holds
@@ -101,6 +102,11 @@ int main(int argc, char** argv) {
                                     std::to_string(r.right) + " " + std::to_string(r.bottom))
                    ? 0
                    : 1;
+    }
+    if (verb == "pid" && argc == 4) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(wnd, &pid);
+        return WriteResult(out, std::to_string(pid)) ? 0 : 1;
     }
     if (verb == "key" && argc == 6) {
         BYTE key = static_cast<BYTE>(Number(argv[4]));
