@@ -1,5 +1,7 @@
 #include "browser/address_field.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace vellomar {
@@ -19,7 +21,8 @@ TFieldSearch FindAddressField(TAccessibleTree& tree, HWnd root) {
             search.Field = node;
             return search;
         }
-        if (role == kRoleDocument || depth >= kFieldSearchDepth)
+        if (role == kRoleDocument || depth >= kFieldSearchDepth ||
+            std::find(std::begin(kLeafRoles), std::end(kLeafRoles), role) != std::end(kLeafRoles))
             continue;
         if (node != 0 && (role == kRoleWindow || role == kRoleClient)) {
             const HWnd wnd = tree.WindowOf(node);

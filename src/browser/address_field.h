@@ -18,6 +18,19 @@ constexpr int32_t kRoleWindow = 0x09;
 constexpr int32_t kRoleClient = 0x0A;
 constexpr int32_t kRoleDocument = 0x0F;
 constexpr int32_t kRoleText = 0x2A;  // editable text
+// Roles that hold no address field below them: the walk asks them for no children.
+constexpr int32_t kLeafRoles[] = {
+    0x1E,  // link
+    0x28,  // graphic
+    0x29,  // static text
+    0x2B,  // push button
+    0x2C,  // check button
+    0x2D,  // radio button
+    0x25,  // page tab
+    0x22,  // list item
+    0x0C,  // menu item
+    0x15,  // separator
+};
 constexpr uint32_t kStateFocused = 0x00000004;
 constexpr uint32_t kStateReadOnly = 0x00000040;
 
@@ -49,7 +62,8 @@ struct TFieldSearch {
 
 // Breadth first from the root, at most kFieldSearchDepth levels below it and kFieldSearchNodes
 // nodes: the first editable text. A document is not entered, nor a window or client node that
-// stands for another window than root (a child window of the browser).
+// stands for another window than root (a child window of the browser); leaf roles are not asked
+// for children.
 TFieldSearch FindAddressField(TAccessibleTree& tree, HWnd root);
 
 }  // namespace vellomar

@@ -31,6 +31,10 @@ struct TAddressReadResult {
     bool Focused = false;     // that field has the keyboard focus: Value is what the user types
     bool ValueRead = false;   // Value holds the field's value
     std::string Value;        // UTF-8
+    // What the read cost, for the log: the search for the field (-1 when the field found
+    // before was read again) and the read of its state and value, in microseconds.
+    int32_t FindMicroseconds = -1;
+    int32_t ReadMicroseconds = 0;
 };
 
 class TAddressReader {

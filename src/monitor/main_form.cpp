@@ -146,6 +146,7 @@ void TFormBrantor::TakeAddress(TBrowserData& data) {
         // failed says nothing new. The last address read stands in both cases.
         if (addressRead_.FieldFound && addressRead_.ValueRead && !addressRead_.Focused)
             data.URL = addressRead_.Value;
+        LogAddressRead(data);
         if (data.ReadAgain) {
             data.ReadAgain = false;
             AskAddress(data);
@@ -154,6 +155,19 @@ void TFormBrantor::TakeAddress(TBrowserData& data) {
     if (data.AddressAsked && !data.AddressSettled &&
         clock_.Now() - data.AddressAskedAt >= kFirstAddressWaitMs / 1000.0 / kSecondsPerDay)
         data.AddressSettled = true;
+}
+
+// What the reader found, without what the user may be typing: the record's address.
+void TFormBrantor::LogAddressRead(const TBrowserData& data) {
+    const TAddressReadResult& read = addressRead_;
+    const char* field = !read.FieldFound ? "none"
+                        : read.Focused   ? "focused"
+                        : read.ReadOnly  ? "read-only"
+                                         : "editable";
+    line_.clear();
+    FormatTo(line_, "AddressRead BrowserWnd Wnd[%x] Field[%s] URL[%s] Find[%d us] Read[%d us]",
+             {data.Wnd, field, data.URL, read.FindMicroseconds, read.ReadMicroseconds});
+    AppLog->WriteLine(LogLevelTrace, line_, true);
 }
 
 void TFormBrantor::LogTitleChanged(TBrowserData& data) {

@@ -23,9 +23,13 @@ constexpr int32_t cvPopupShape = 2;
 constexpr int32_t kLearnedTicks = 5;
 // The lists are saved after every this many ticks.
 constexpr int32_t kSavePeriodTicks = 20;
-// How long a window of today's browsers waits, undecided, for its first address read: as long
-// as an old browser's two address reads of one tick may take.
-constexpr int32_t kFirstAddressWaitMs = 2 * static_cast<int32_t>(kTextReadTimeoutMs);
+// How long a window of today's browsers waits, undecided, for its first address read. The read
+// connects within kTextReadTimeoutMs, then walks the browser's interface, where every step is a
+// call into another process: a tenth of a second or two on an idle machine, up to two seconds
+// on one as busy as our test machines. A window judged before its address is known could be
+// closed by its shape although an Allow It entry names its site; one that waits is only closed
+// later.
+constexpr int32_t kFirstAddressWaitMs = 3000;
 
 // The forms the monitor reaches, created after the main form.
 struct TMonitorForms {
@@ -99,6 +103,7 @@ private:
     // has not finished within kFirstAddressWaitMs lets the window be judged without it.
     void TakeAddress(TBrowserData& data);
     void LogTitleChanged(TBrowserData& data);
+    void LogAddressRead(const TBrowserData& data);
     void LogWindow(int32_t level, const char* pattern, const TBrowserData& data);
     void SetPicture(int index);
     TFrameWinDescr& CloseItFrame() { return Forms.FormCloseIt->FrameWinDescr; }

@@ -41,6 +41,10 @@ std::string AutoStartEntry() {
     return TryReadRegString(AutoStartRoot(), kRunKeyPath, AppVersion.ProductName).value_or("");
 }
 
+bool AddressReaderSwitchedOff(TRegRoot root) {
+    return ReadRegInteger(root, SettingsKeyPath(), "AddressReaderOff") != 0;
+}
+
 int32_t StrToIntDef(const std::string& text, int32_t fallback) {
     return Int32OrDefault(text, fallback);
 }
