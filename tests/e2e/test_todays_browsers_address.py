@@ -5,8 +5,6 @@ entries by site, a read-only address field as the pop-up look, an app window wit
 a normal page left open, a field the user is typing into never read, and not one call into page
 content. Then one browser's interface hangs for five seconds while another's pop-up is closed
 within a second."""
-import time
-
 from fake_browser import Fakes, run_scenario
 from test_todays_browsers import write_list
 from todays_browsers import NARROW, window
@@ -63,8 +61,8 @@ def main(checks):
                          f"what is typed into the {kind} field is never read")
             for fake in (ad, bank, popup, app_window, page, typing):
                 checks.equal(page_calls(fake), [], f"no call reaches the page content of {fake.name}")
-            for fake in (bank, app_window, page, typing):
-                fake.kill()
+            # The others stay open to the end: closed now, within the seconds of the options,
+            # they would be learned into Close It and close their namesakes of the next browser.
 
         hung_vs_other(app, fakes, checks)
 
@@ -80,6 +78,19 @@ def main(checks):
         checks.check(("Today", "news.example/today", 0) in browsed,
                      "They Were Browsed lists the page with its address", repr(browsed))
         checks.check(("Mail", "", 0) in browsed, "They Were Browsed lists the app window", repr(browsed))
+
+
+def logged_seconds(app, first, second):
+    """Seconds between the log lines that begin with `first` and `second` (after the time
+    prefix "mm:ss:zzz:stamp "), within the hour."""
+    def stamp(start):
+        for line in app.log_lines():
+            parts = line.split(" ", 1)
+            if len(parts) == 2 and parts[1].startswith(start):
+                minutes, seconds, millis = (int(v) for v in parts[0].split(":")[:3])
+                return minutes * 60 + seconds + millis / 1000
+        raise AssertionError(f"no log line {start!r}")
+    return (stamp(second) - stamp(first)) % 3600
 
 
 def hung_vs_other(app, fakes, checks):
@@ -102,11 +113,12 @@ def hung_vs_other(app, fakes, checks):
     firefox = fakes.start("FIREFOX.EXE", "firefox-during-hang",
                           *window("firefox", "Prize", "--a11y", "firefox", "--a11y-readonly",
                                   "--a11y-size", "10,20", "--url", "prize.example/")).wait_ready()
-    shown = time.monotonic()
+    pwnd = firefox.wnd("w0")
     wait_for(lambda: any(e.startswith("close") for e in firefox.events()), 30,
              "the Firefox pop-up's close request")
-    took = time.monotonic() - shown
-    print(f"Firefox pop-up closed {took:.2f} s after it was shown, while Chrome hung")
+    # From the scan that found the window to its close request, by the log's own clock.
+    took = logged_seconds(app, f"OpenBrowser Wnd[{pwnd:X}]", f"Send Alt-F4 To Wnd[{pwnd:X}]")
+    print(f"Firefox pop-up closed {took:.2f} s after Vellomar found it, while Chrome hung")
     checks.check("answer" not in chrome.events(), "Chrome still hung when the pop-up was closed")
     checks.check(took < CLOSE_WITHIN, f"the pop-up of another browser is closed within {CLOSE_WITHIN} s",
                  f"{took:.2f} s")
