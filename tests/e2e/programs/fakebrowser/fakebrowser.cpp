@@ -2,7 +2,8 @@
 // NETSCAPE.EXE it shows the window trees by which Vellomar recognises those browsers, with the
 // titles, addresses, shapes and behaviour its command line asks for. Copied as CHROME.EXE,
 // MSEDGE.EXE or FIREFOX.EXE (or BRAVE.EXE, VIVALDI.EXE, OPERA.EXE) it shows the top-level
-// windows of today's browsers: their classes and title suffixes, and no address bar.
+// windows of today's browsers: their classes and title suffixes, and (--a11y) accessible trees
+// with an address field.
 //
 //   fakebrowser [process options] {--window KIND [window options] {--document [target options]}}
 //
