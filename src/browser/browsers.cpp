@@ -28,12 +28,8 @@ constexpr int32_t kMaxParentClimb = 1024;
 }  // namespace
 
 bool TBrowserData::IsAddressBarHidden() {
-    if (!AddressBarHidden)
-        return false;
-    if (IsTodaysBrowser(Kind)) {
-        AddressBarHidden = false;
-        return false;
-    }
+    if (!AddressBarHidden || IsTodaysBrowser(Kind))
+        return AddressBarHidden;
     AddressBarHidden = Kind == bkOpera ? EditWnd == 0 : !desktop_->IsVisible(EditWnd);
     return AddressBarHidden;
 }
@@ -82,8 +78,8 @@ int32_t TBrowsers::AddBrowser(HWnd wnd, TBrowserKind kind, int32_t tick) {
     index = static_cast<int32_t>(items_.size() - 1);
 
     record.EditWnd = FindEditWnd(desktop_, wnd, kind, EditSearchDepth(kind));
-    // Today's browsers have no address bar that can be seen from outside: it never counts as
-    // hidden, and the pop-up look is their shape alone.
+    // Today's browsers: no field is known before the first read; until one is read as
+    // read-only, the pop-up look is the shape alone.
     record.AddressBarHidden = !IsTodaysBrowser(kind) && !desktop_.IsVisible(record.EditWnd);
     TRect rect;
     if (desktop_.WindowRect(wnd, rect))
@@ -106,6 +102,8 @@ void TBrowsers::RemoveBrowser(HWnd wnd) {
     int32_t index = IndexOfWnd(wnd);
     if (index < 0)
         return;
+    if (IsTodaysBrowser(items_[static_cast<size_t>(index)]->Kind))
+        addressReader_->Forget(wnd);
     if (OnBrowserClosed)
         OnBrowserClosed(index);
     // Looked up again: a handler that broke the rules and changed the list must not make us

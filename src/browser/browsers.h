@@ -42,10 +42,17 @@ public:
     std::string LoggedTitle;
     std::string LoggedURL;
     TRect Rect;  // the outer rectangle when the window was first seen
+    // Today's browsers: their address comes from the registry's address reader.
+    bool AddressAsked = false;    // a read is under way
+    bool AddressSettled = false;  // the first read has finished or timed out: judge the window
+    bool ReadAgain = false;       // the title changed while a read was under way
+    bool FieldFound = false;      // the last read that finished found an address field
+    TDateTime AddressAskedAt = 0;
 
     // True while no visible address bar has been seen; re-checked on each call while true
     // (Opera: no edit control known; others: the edit control is not visible). Once false,
-    // false for good.
+    // false for good. Today's browsers: their address field was read-only when it was last
+    // read, as a pop-up's is; set by the monitor from the reads.
     bool IsAddressBarHidden();
     // By the rectangle taken when the record was added: narrower than 250 pixels, or narrower
     // than half the primary screen and taller than wide.

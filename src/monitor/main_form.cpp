@@ -111,45 +111,115 @@ void TFormBrantor::FindEditIfUnknown(TBrowserData& data) {
             FindEditWnd(browsers_.Desktop(), data.Wnd, data.Kind, EditSearchDepth(data.Kind));
 }
 
-// Today's browsers give their address only through the reader, which today reads none: so
-// that their settle second can ever end, step B restarts it for them on a new title alone.
 void TFormBrantor::ReadAddress(TBrowserData& data) {
-    ReadAddressOf(data.Wnd, data.Kind, data.EditWnd, data.URL);
+    ReadURLInto(browsers_.Desktop(), data.EditWnd, data.URL, scratch_);
 }
 
 void TFormBrantor::ReadAddressOf(HWnd wnd, TBrowserKind kind, HWnd editWnd, std::string& out) {
-    if (IsTodaysBrowser(kind))
-        browsers_.AddressReader().ReadAddress(wnd, kind, out);
-    else
+    if (!IsTodaysBrowser(kind)) {
         ReadURLInto(browsers_.Desktop(), editWnd, out, scratch_);
+        return;
+    }
+    const int32_t index = browsers_.IndexOfWnd(wnd);
+    out = index >= 0 ? browsers_.Items(index).URL : std::string();
+}
+
+void TFormBrantor::AskAddress(TBrowserData& data) {
+    if (data.AddressAsked) {
+        data.ReadAgain = true;
+        return;
+    }
+    data.AddressAsked = true;
+    data.AddressAskedAt = clock_.Now();
+    browsers_.AddressReader().RequestRead(data.Wnd, data.Kind);
+}
+
+void TFormBrantor::TakeAddress(TBrowserData& data) {
+    TAddressReader& reader = browsers_.AddressReader();
+    while (data.AddressAsked && reader.TakeResult(data.Wnd, addressRead_)) {
+        data.AddressAsked = false;
+        data.AddressSettled = true;
+        data.FieldFound = addressRead_.FieldFound;
+        if (addressRead_.FieldFound)
+            data.AddressBarHidden = addressRead_.ReadOnly;
+        // While the field has the focus its value is what the user is typing; a read that
+        // failed says nothing new. The last address read stands in both cases.
+        if (addressRead_.FieldFound && addressRead_.ValueRead && !addressRead_.Focused)
+            data.URL = addressRead_.Value;
+        LogAddressRead(data);
+        if (data.ReadAgain) {
+            data.ReadAgain = false;
+            AskAddress(data);
+        }
+    }
+    if (data.AddressAsked && !data.AddressSettled &&
+        clock_.Now() - data.AddressAskedAt >= kFirstAddressWaitMs / 1000.0 / kSecondsPerDay)
+        data.AddressSettled = true;
+}
+
+// What the reader found, without what the user may be typing: the record's address.
+void TFormBrantor::LogAddressRead(const TBrowserData& data) {
+    const TAddressReadResult& read = addressRead_;
+    const char* field = !read.FieldFound ? "none"
+                        : read.Focused   ? "focused"
+                        : read.ReadOnly  ? "read-only"
+                                         : "editable";
+    line_.clear();
+    FormatTo(line_, "AddressRead BrowserWnd Wnd[%x] Field[%s] URL[%s] Find[%d us] Read[%d us]",
+             {data.Wnd, field, data.URL, read.FindMicroseconds, read.ReadMicroseconds});
+    AppLog->WriteLine(LogLevelTrace, line_, true);
+}
+
+void TFormBrantor::LogTitleChanged(TBrowserData& data) {
+    if (data.TitleLogged && data.LoggedTitle == data.Title && data.LoggedURL == data.URL)
+        return;
+    data.TitleLogged = true;
+    data.LoggedTitle = data.Title;
+    data.LoggedURL = data.URL;
+    LogWindow(LogLevelEvent, "TitleChanged BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
 }
 
 void TFormBrantor::ProcessWindow(TBrowserData& data) {
     TDesktop& desktop = browsers_.Desktop();
+    const bool todays = IsTodaysBrowser(data.Kind);
+    if (todays)
+        TakeAddress(data);
 
-    // A. A title that has stood for a second is a page browsed.
-    if (data.TitleTime != 0 && clock_.Now() - data.TitleTime >= kOneSecond) {
+    // A. A title that has stood for a second is a page browsed. Today's browsers: with the
+    // address known by then; the read asked here keeps it up to date for what follows.
+    if (data.TitleTime != 0 && clock_.Now() - data.TitleTime >= kOneSecond &&
+        (!todays || data.AddressSettled)) {
         data.TitleTime = 0;
-        FindEditIfUnknown(data);
-        ReadAddress(data);
+        if (todays) {
+            AskAddress(data);
+        } else {
+            FindEditIfUnknown(data);
+            ReadAddress(data);
+        }
         if (!data.IsAddressBarHidden())
             Forms.FormTheyWereBrowsed->FrameWinDescr.AddRecord(data.Title, data.URL, 0);
         LogWindow(LogLevelEvent, "+TheyWereBrowsed BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
     }
 
-    // B. A new title (or still no address) starts the settle second again.
+    // B. A new title (or still no address) starts the settle second again. Today's browsers
+    // read their address on a new title alone, as a page that has none yet may never get one;
+    // their line is written once the read has settled, with the address.
     ReadTitleInto(desktop, data.Wnd, data.Kind, data.Title, scratch_);
-    if (data.LastTitle != data.Title || (data.URL.empty() && !IsTodaysBrowser(data.Kind))) {
+    if (data.LastTitle != data.Title || (data.URL.empty() && !todays)) {
         data.TitleTime = clock_.Now();
         data.LastTitle = data.Title;
-        FindEditIfUnknown(data);
-        ReadAddress(data);
-        if (!data.TitleLogged || data.LoggedTitle != data.Title || data.LoggedURL != data.URL) {
-            data.TitleLogged = true;
-            data.LoggedTitle = data.Title;
-            data.LoggedURL = data.URL;
-            LogWindow(LogLevelEvent, "TitleChanged BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
+        if (todays) {
+            AskAddress(data);
+        } else {
+            FindEditIfUnknown(data);
+            ReadAddress(data);
+            LogTitleChanged(data);
         }
+    }
+    if (todays) {
+        TakeAddress(data);
+        if (data.AddressSettled)
+            LogTitleChanged(data);
     }
 
     // C. The verdict and what it asks for.
@@ -183,6 +253,8 @@ int32_t TFormBrantor::ClassifyBrowser(TBrowserData& data, int32_t& index) {
     if (data.Title.empty())
         return cvNotReady;
     if (data.URL.empty() && !JudgedWithoutAddress(data.Kind))
+        return cvNotReady;
+    if (IsTodaysBrowser(data.Kind) && !data.AddressSettled)
         return cvNotReady;
     const TWinDescrList& allowIt = *AllowItFrame().List;
     const TWinDescrList& closeIt = *CloseItFrame().List;

@@ -23,6 +23,13 @@ constexpr int32_t cvPopupShape = 2;
 constexpr int32_t kLearnedTicks = 5;
 // The lists are saved after every this many ticks.
 constexpr int32_t kSavePeriodTicks = 20;
+// How long a window of today's browsers waits, undecided, for its first address read. The read
+// connects within kTextReadTimeoutMs, then walks the browser's interface, where every step is a
+// call into another process: a tenth of a second or two on an idle machine, up to two seconds
+// on one as busy as our test machines. A window judged before its address is known could be
+// closed by its shape although an Allow It entry names its site; one that waits is only closed
+// later.
+constexpr int32_t kFirstAddressWaitMs = 3000;
 
 // The forms the monitor reaches, created after the main form.
 struct TMonitorForms {
@@ -84,11 +91,19 @@ private:
     void ReadHoldKeys();
     void ProcessWindow(TBrowserData& data);
     void FindEditIfUnknown(TBrowserData& data);
-    // The address into data.URL: from the address-bar edit control, or for today's browsers
-    // from the registry's address reader.
+    // The address into data.URL from the address-bar edit control (the old browsers).
     void ReadAddress(TBrowserData& data);
-    // The address of one window by its kind: the reader for today's browsers, else its edit.
+    // The address of one window by its kind: the last one read for today's browsers, else the
+    // edit's text.
     void ReadAddressOf(HWnd wnd, TBrowserKind kind, HWnd editWnd, std::string& out);
+    // Today's browsers: asks the reader for a read of the window's address field (or, while one
+    // is under way, for one more after it).
+    void AskAddress(TBrowserData& data);
+    // Today's browsers: takes the reader's finished reads into the record; a first read that
+    // has not finished within kFirstAddressWaitMs lets the window be judged without it.
+    void TakeAddress(TBrowserData& data);
+    void LogTitleChanged(TBrowserData& data);
+    void LogAddressRead(const TBrowserData& data);
     void LogWindow(int32_t level, const char* pattern, const TBrowserData& data);
     void SetPicture(int index);
     TFrameWinDescr& CloseItFrame() { return Forms.FormCloseIt->FrameWinDescr; }
@@ -98,8 +113,9 @@ private:
     TTrayIcon& trayIcon_;
     TMarkerMutex& mutex_;
     const TClock& clock_;
-    std::string scratch_;  // reused by the title and address reads
-    std::string line_;     // reused by the log lines
+    std::string scratch_;             // reused by the title and address reads
+    std::string line_;                // reused by the log lines
+    TAddressReadResult addressRead_;  // reused by TakeAddress
 };
 
 }  // namespace vellomar

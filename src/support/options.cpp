@@ -50,6 +50,10 @@ bool AutoStartEntryNames(std::string_view entry, std::string_view programPath) {
                       [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
 }
 
+bool AddressReaderSwitchedOff(TRegRoot root) {
+    return ReadRegInteger(root, SettingsKeyPath(), "AddressReaderOff") != 0;
+}
+
 int32_t StrToIntDef(const std::string& text, int32_t fallback) {
     return Int32OrDefault(text, fallback);
 }

@@ -88,6 +88,10 @@ private:
     std::string programPath_;
 };
 
+// The registry value "AddressReaderOff" (REG_DWORD, under the settings key of root) is there
+// and not 0: the addresses of today's browsers are not read; they are judged by title and shape.
+bool AddressReaderSwitchedOff(TRegRoot root);
+
 // The text as a signed 32-bit decimal (leading blanks allowed), or fallback.
 int32_t StrToIntDef(const std::string& text, int32_t fallback);
 

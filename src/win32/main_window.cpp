@@ -60,6 +60,8 @@ int TMainWindow::Run() {
         TPlatform{desktop_, registry_, clock_, versionReader_, *tray_, mutex_, *winDescrDialog_,
                   ModuleFileName(), ShowErrorBox, LocaleDateSeparator(), LocaleTimeSeparator()});
     program_ = std::make_unique<TProgram>(*platform_);
+    if (!AddressReaderSwitchedOff(program_->FormOptions.SettingsRoot))
+        program_->BrowserRegistry.SetAddressReader(addressReader_);
 
     auto runEvent = [this](const std::function<void()>& event) { RunEvent(event); };
     TFormCloseIt* forms[4] = {&program_->FormCloseIt, &program_->FormAllowIt,

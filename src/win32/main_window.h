@@ -8,6 +8,7 @@
 #include "monitor/program.h"
 #include "support/about.h"
 #include "win32/about_box.h"
+#include "win32/address_reader_msaa.h"
 #include "win32/desktop_win32.h"
 #include "win32/list_window.h"
 #include "win32/options_dialog.h"
@@ -56,6 +57,7 @@ private:
     TWin32Mutex mutex_;
     std::unique_ptr<TWin32TrayIcon> tray_;
     std::unique_ptr<TWin32FormWinDescr> winDescrDialog_;
+    TMsaaAddressReader addressReader_;  // outlives the program, which reads through it
     std::unique_ptr<TPlatform> platform_;
     std::unique_ptr<TProgram> program_;
     std::unique_ptr<TWin32ListWindow> listWindows_[4];

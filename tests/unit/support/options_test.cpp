@@ -70,6 +70,15 @@ TEST_F(Options, StoredValuesAsTheyLoadAndSaveBack) {
     }
 }
 
+TEST_F(Options, TheAddressReaderIsOnUnlessSwitchedOff) {
+    EXPECT_FALSE(AddressReaderSwitchedOff(HKLM));
+    program.registry.SetDWord(HKLM, kKey, "AddressReaderOff", 0);
+    EXPECT_FALSE(AddressReaderSwitchedOff(HKLM));
+    program.registry.SetDWord(HKLM, kKey, "AddressReaderOff", 1);
+    EXPECT_TRUE(AddressReaderSwitchedOff(HKLM));
+    EXPECT_FALSE(AddressReaderSwitchedOff(HKCU));  // another root, no key
+}
+
 TEST_F(Options, BinarySettingsStayBinary) {
     program.registry.SetValue(HKLM, kKey, "SwitchSmart", TRegValue{TRegType::Binary, {2, 0, 0, 0}});
     form.FormCreate();

@@ -2,7 +2,8 @@
 // NETSCAPE.EXE it shows the window trees by which Vellomar recognises those browsers, with the
 // titles, addresses, shapes and behaviour its command line asks for. Copied as CHROME.EXE,
 // MSEDGE.EXE or FIREFOX.EXE (or BRAVE.EXE, VIVALDI.EXE, OPERA.EXE) it shows the top-level
-// windows of today's browsers: their classes and title suffixes, and no address bar.
+// windows of today's browsers: their classes and title suffixes, and (--a11y) accessible trees
+// with an address field.
 //
 //   fakebrowser [process options] {--window KIND [window options] {--document [target options]}}
 //
@@ -54,6 +55,15 @@
 //   --private         an InPrivate (edge: profile "[InPrivate]") or private window (firefox:
 //                     " Private Browsing" after the suffix)
 //   --no-suffix       titles as given: a web app, developer tools or picture-in-picture
+// Accessible trees of today's browsers (for the last --window; see fake_accessible.h): the
+// window answers WM_GETOBJECT with a tree shaped like the browser's, its address field showing
+// the --url values; every call that reaches the page part, and any WM_GETOBJECT to the page's
+// child window, appends "page <what>" to the events file.
+//   --a11y SHAPE      chrome (also the other Chromium browsers), firefox, or app (no field)
+//   --a11y-names L    the browser's language: en, de or fr
+//   --a11y-readonly   the address field is read-only, as in a pop-up
+//   --a11y-focused    the address field has the keyboard focus (the user is typing)
+//   --a11y-size I,P   about I nodes in the browser's interface and P in the page
 // --document adds a "BLD_ObjWin" document to the last (opera) window's "MDIClient".
 // Target options (for the last --document after the last --window, else for the window):
 //   --title TEXT      caption; repeat it for a title that changes every --period
@@ -71,6 +81,8 @@
 // with no browser at all ends at once); bad options end it with code 2 and a message on
 // stderr, never with a dialog that nobody would answer.
 #include <windows.h>
+#include <ole2.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +93,8 @@
 #include <string>
 #include <vector>
 
+#include "fake_accessible.h"
+
 namespace {
 
 constexpr UINT_PTR kTimerPeriod = 1;
@@ -88,6 +102,9 @@ constexpr UINT_PTR kTimerTtl = 2;
 constexpr int kBarHeight = 28;
 constexpr UINT kHangPollMs = 50;
 constexpr UINT kServePollMs = 100;
+// Defined here: MinGW's import library gives IID_IAccessible the bytes of an import thunk.
+constexpr GUID kIidAccessible = {
+    0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
 enum class TBar { Visible, Hidden, None };
 
@@ -109,6 +126,8 @@ struct TTarget {
     // Today's browsers: appended to every title, which is set through the wide call.
     bool WideTitle = false;
     std::wstring Suffix;
+    // The window's accessible tree, when it has one.
+    IAccessible* Accessible = nullptr;
 };
 
 struct TWindowSpec {
@@ -128,6 +147,8 @@ struct TWindowSpec {
     bool NoSuffix = false;
     std::string Profile = "Personal";
     std::vector<std::unique_ptr<TTarget>> Documents;
+    bool HasAccessible = false;
+    TAccessibleSpec Accessible;
 };
 
 struct TOptions {
@@ -243,6 +264,11 @@ bool Handle(TTarget& target, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, L
             }
             result = 0;
             return true;
+        case WM_GETOBJECT:
+            if (!target.Accessible || static_cast<LONG>(lParam) != OBJID_CLIENT)
+                return false;
+            result = LresultFromObject(kIidAccessible, wParam, target.Accessible);
+            return true;
         case WM_CLOSE:
             LogEvent(target.EventsFile, "close " + Hex(wnd));
             if (!target.IgnoreClose)
@@ -278,6 +304,45 @@ LRESULT CALLBACK FakeWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) n
     } catch (...) {
         return 0;
     }
+}
+
+// The page's child window: a reader that asks it for its accessible object has entered the
+// page.
+std::map<HWND, std::string> PageEventFiles;
+
+LRESULT CALLBACK PageWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
+    if (msg == WM_GETOBJECT) {
+        auto events = PageEventFiles.find(wnd);
+        if (events != PageEventFiles.end())
+            LogEvent(events->second, "page WM_GETOBJECT");
+    }
+    return DefWindowProcA(wnd, msg, wParam, lParam);
+}
+
+void CreateAccessibleTree(TWindowSpec& spec) {
+    const char* pageClass = PageWindowClass(spec.Accessible.Shape);
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof(info);
+    if (!GetClassInfoExA(Instance, pageClass, &info)) {
+        info.lpfnWndProc = PageWndProc;
+        info.hInstance = Instance;
+        info.lpszClassName = pageClass;
+        RegisterClassExA(&info);
+    }
+    RECT client;
+    GetClientRect(spec.Self.Wnd, &client);
+    HWND page = CreateWindowExA(0, pageClass, "", WS_CHILD | WS_VISIBLE, 0, 80, client.right,
+                                client.bottom - 80, spec.Self.Wnd, nullptr, Instance, nullptr);
+    const std::string events = spec.Self.EventsFile;
+    PageEventFiles[page] = events;
+    TTarget* target = &spec.Self;
+    spec.Self.Accessible = BuildAccessibleTree(
+        spec.Accessible, spec.Self.Wnd, page,
+        [target] {
+            return target->Urls.empty() ? std::string()
+                                        : target->Urls[target->Step % target->Urls.size()];
+        },
+        [events](const char* method) { LogEvent(events, std::string("page ") + method); });
 }
 
 // Our own class under this name, or the system's when it has one (dialog, combo box, edit,
@@ -412,6 +477,8 @@ void CreateWindowOf(TWindowSpec& spec, const TOptions& set) {
     RECT client;
     GetClientRect(wnd, &client);
     CreateAddressBar(spec.Self, wnd, client.right);
+    if (spec.HasAccessible)
+        CreateAccessibleTree(spec);
 
     if (spec.Kind == "opera" && spec.Mdi) {
         CLIENTCREATESTRUCT ccs{nullptr, 50000};
@@ -586,6 +653,25 @@ void ParseOptions(const std::vector<std::string>& args, TOptions& set, bool serv
             currentWindow(option).NoSuffix = true;
         } else if (option == "--profile") {
             currentWindow(option).Profile = value();
+        } else if (option == "--a11y") {
+            TWindowSpec& spec = currentWindow(option);
+            spec.Accessible.Shape = value();
+            if (spec.Accessible.Shape != "chrome" && spec.Accessible.Shape != "firefox" &&
+                spec.Accessible.Shape != "app")
+                throw std::runtime_error("--a11y wants chrome, firefox or app");
+            spec.HasAccessible = true;
+        } else if (option == "--a11y-names") {
+            currentWindow(option).Accessible.Names = value();
+        } else if (option == "--a11y-readonly") {
+            currentWindow(option).Accessible.ReadOnly = true;
+        } else if (option == "--a11y-focused") {
+            currentWindow(option).Accessible.Focused = true;
+        } else if (option == "--a11y-size") {
+            std::vector<std::string> parts = Split(value(), ',');
+            if (parts.size() != 2)
+                throw std::runtime_error("--a11y-size wants I,P");
+            currentWindow(option).Accessible.InterfaceNodes = std::atoi(parts[0].c_str());
+            currentWindow(option).Accessible.PageNodes = std::atoi(parts[1].c_str());
         } else if (option == "--document") {
             TWindowSpec& spec = currentWindow(option);
             if (spec.Kind != "opera")
@@ -713,6 +799,9 @@ int Run(int argc, char** argv) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     Instance = instance;
+    // The accessible trees are served from this thread, as a browser serves them from its
+    // interface thread: a hang here holds them up too.
+    OleInitialize(nullptr);
     try {
         return Run(__argc, __argv);
     } catch (const std::exception& e) {
