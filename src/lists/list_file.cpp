@@ -1,5 +1,6 @@
-// The list file: a 4-byte version (1), a 4-byte signed count, then per record a signed 16-bit
+// The list file: a 4-byte version, a 4-byte signed count, then per record a signed 16-bit
 // length and that many bytes of record text. Little-endian, no padding, no end marker.
+// Version 1 holds the texts in the system's ANSI code page, version 2 in UTF-8.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,19 +13,24 @@
 #include <vector>
 
 #include "lists/win_descr.h"
+#include "support/code_page.h"
 #include "support/file_system.h"
 #include "support/log_file.h"
 #include "support/options.h"
 #include "support/paths.h"
 #include "support/reg_proc.h"
 #include "support/text_format.h"
+#include "support/utf8.h"
 #include "support/version_stamp.h"
 
 namespace vellomar {
 
 namespace {
 
-constexpr uint32_t kFileVersion = 1;
+// The version that earlier copies of the program write and read: texts in the ANSI code page.
+constexpr uint32_t kAnsiVersion = 1;
+// Texts in UTF-8.
+constexpr uint32_t kUtf8Version = 2;
 constexpr size_t kChunk = 64 * 1024;
 
 class TFileHandle {
@@ -133,6 +139,38 @@ std::string LoggedListPath(const std::string& fileName) {
     return ExtractFilePath(program) + fileName;
 }
 
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether the list can be written in the old version, so that an earlier copy of the program
+// still reads it whole: every text has its place in the ANSI code page.
+bool AllFitTheAnsiCodePage(const std::vector<std::string>& records) {
+    std::string scratch;
+    for (const std::string& record : records)
+        if (!IsAscii(record) && !Ansi().FromUtf8(record, scratch))
+            return false;
+    return true;
+}
+
+// A record text as the file's version holds it, in the program's UTF-8: the old version's
+// code page converted, and whatever is not UTF-8 in a new file replaced, so that no list or
+// mask ever holds invalid text.
+void DecodeRecordText(uint32_t version, std::string& text) {
+    if (IsAscii(text))
+        return;
+    if (version == kAnsiVersion) {
+        std::string utf8;
+        Ansi().ToUtf8(text, utf8);
+        text = std::move(utf8);
+    } else if (!IsValidUtf8(text)) {
+        text = ValidUtf8(text);
+    }
+}
+
 // Removes a temporary file that did not make it into place, whatever went wrong.
 class TTempFile {
 public:
@@ -173,17 +211,23 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
         buffer.clear();
     };
 
-    PutLittle32(buffer, kFileVersion);
+    const bool ansi = AllFitTheAnsiCodePage(records);
+    PutLittle32(buffer, ansi ? kAnsiVersion : kUtf8Version);
     PutLittle32(buffer, static_cast<uint32_t>(records.size()));
+    std::string encoded;
     for (const std::string& record : records) {
-        if (record.size() <= kMaxRecordText) {
-            PutLittle16(buffer, static_cast<uint16_t>(record.size()));
-            buffer.append(record);
-        } else {
-            std::string fitted = FitRecordText(record);
-            PutLittle16(buffer, static_cast<uint16_t>(fitted.size()));
-            buffer.append(fitted);
+        const std::string* text = &record;
+        if (ansi && !IsAscii(record)) {
+            Ansi().FromUtf8(record, encoded);
+            if (encoded.size() > kMaxRecordText)
+                Ansi().FromUtf8(FitRecordText(record), encoded);
+            text = &encoded;
+        } else if (record.size() > kMaxRecordText) {
+            encoded = FitRecordText(record);
+            text = &encoded;
         }
+        PutLittle16(buffer, static_cast<uint16_t>(text->size()));
+        buffer.append(*text);
         if (buffer.size() >= kChunk)
             flush();
     }
@@ -214,8 +258,9 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
     bool complete = false;
     unsigned char header[8];
     if (reader.Read(reinterpret_cast<char*>(header), sizeof header)) {
-        // The version is not looked at. The count is only an upper bound: the data may end
-        // sooner, so nothing is reserved from it.
+        // The version tells how the texts are encoded. The count is only an upper bound: the
+        // data may end sooner, so nothing is reserved from it.
+        const uint32_t version = Little32(header);
         int32_t count = static_cast<int32_t>(Little32(header + 4));
         int32_t i = 0;
         for (; i < count; ++i) {
@@ -226,6 +271,7 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
             std::string text;
             if (size > 0 && !reader.ReadText(text, static_cast<size_t>(size)))
                 break;  // a record cut off by the end of the file is not a record
+            DecodeRecordText(version, text);
             items.push_back(std::move(text));
         }
         char extra;
