@@ -177,7 +177,7 @@ public:
     explicit TTempFile(std::string name) : name_(std::move(name)) {}
     ~TTempFile() {
         if (!placed_)
-            std::remove(name_.c_str());
+            Files().Remove(name_);
     }
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
@@ -194,7 +194,7 @@ private:
 void WriteListFile(const std::string& path, const std::vector<std::string>& records) {
     TFileSystem& files = Files();
     const std::string tempName = path + ".tmp";
-    std::FILE* opened = std::fopen(tempName.c_str(), "wb");
+    std::FILE* opened = files.Open(tempName, "wb");
     if (!opened)
         throw std::runtime_error(Format("Cannot create file \"%s\". %s", {path, ErrnoText(errno)}));
     // Declared before the handle, so the file is closed before it is removed.
@@ -245,7 +245,7 @@ enum class TReadResult { Missing, Empty, Partial, Complete };
 // Appends the records of the file at path. Complete: the header and exactly the announced
 // entries, nothing after them; a file cut short still gives the entries it holds.
 TReadResult ReadListFile(const std::string& path, std::vector<std::string>& items) {
-    TFileHandle file(std::fopen(path.c_str(), "rb"));
+    TFileHandle file(Files().Open(path, "rb"));
     if (!file.get()) {
         if (errno == ENOENT)
             return TReadResult::Missing;

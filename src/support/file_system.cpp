@@ -1,6 +1,7 @@
 #include "support/file_system.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -9,6 +10,14 @@
 namespace vellomar {
 
 TFileSystem* FileSystem = nullptr;
+
+std::FILE* TFileSystem::Open(const std::string& name, const char* mode) {
+    return std::fopen(name.c_str(), mode);
+}
+
+void TFileSystem::Remove(const std::string& name) {
+    std::remove(name.c_str());
+}
 
 TFileSystem& Files() {
     static TStdioFileSystem stdio;

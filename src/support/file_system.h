@@ -24,6 +24,10 @@ public:
     // file there: at every moment, a power cut included, `to` holds either its old contents or
     // the new ones. Throws "Cannot create file "to". <reason>"; `from` then stays as it was.
     virtual void Replace(const std::string& from, const std::string& to) = 0;
+    // std::fopen and std::remove for a name in UTF-8, which the C library of Windows would read
+    // in the ANSI code page; errno tells why an open failed.
+    virtual std::FILE* Open(const std::string& name, const char* mode);
+    virtual void Remove(const std::string& name);
 };
 
 // The C library alone: no write-through, and where rename will not replace a file, no

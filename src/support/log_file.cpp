@@ -26,6 +26,12 @@ struct FileCloser {
     throw std::runtime_error(Format("%s \"%s\"", {what, name}));
 }
 
+void WriteByteOrderMark(std::FILE* file, const std::string& name) {
+    if (std::fwrite(kUtf8ByteOrderMark.data(), 1, kUtf8ByteOrderMark.size(), file) !=
+        kUtf8ByteOrderMark.size())
+        ThrowFileError("Cannot write log file", name);
+}
+
 void AppendTwoDigits(std::string& out, int value) {
     out.push_back(static_cast<char>('0' + (value / 10) % 10));
     out.push_back(static_cast<char>('0' + value % 10));
@@ -36,8 +42,20 @@ void AppendTwoDigits(std::string& out, int value) {
 TLogFile::TLogFile(std::string fileName, bool keepContents, const TClock& clock)
     : FileName(std::move(fileName)), KeepContents(keepContents), clock_(clock) {
     // "wb" creates a missing file and empties an existing one; "ab" creates without emptying.
-    FileCloser f{std::fopen(FileName.c_str(), keepContents ? "ab" : "wb")};
+    FileCloser f{Files().Open(FileName, keepContents ? "ab" : "wb")};
     CannotCreate = !f.file;
+    if (!f.file)
+        return;
+    if (Files().SeekEnd(f.file) == 0) {
+        WriteByteOrderMark(f.file, FileName);
+    } else {
+        // Kept contents: a log that earlier copies wrote has no mark.
+        std::fclose(f.file);
+        f.file = Files().Open(FileName, "rb");
+        char head[3] = {};
+        notUtf8Yet_ = f.file && (std::fread(head, 1, sizeof head, f.file) != sizeof head ||
+                                 std::string_view(head, sizeof head) != kUtf8ByteOrderMark);
+    }
 }
 
 int32_t TLogFile::StampNumber(uint32_t textLength, uint32_t offset) {
@@ -52,7 +70,7 @@ void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
     if ((level & LevelMask) == 0 || CannotCreate)
         return;
     // "r+b" never creates the file: a deleted log stays deleted and the caller hears of it.
-    FileCloser f{std::fopen(FileName.c_str(), "r+b")};
+    FileCloser f{Files().Open(FileName, "r+b")};
     if (!f.file)
         ThrowFileError("Cannot open log file", FileName);
     int64_t offset = Files().SeekEnd(f.file);
@@ -64,7 +82,7 @@ void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
         // When the file cannot be moved (someone holds it), it keeps growing, and the next line
         // tries again.
         StartNextFile();
-        f.file = std::fopen(FileName.c_str(), "r+b");
+        f.file = Files().Open(FileName, "r+b");
         if (!f.file)
             ThrowFileError("Cannot open log file", FileName);
         offset = Files().SeekEnd(f.file);
@@ -73,6 +91,12 @@ void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
     }
 
     std::string line;
+    if (notUtf8Yet_) {
+        line.append(kLogContinuesInUtf8);
+        line.append("\r\n");
+        offset += static_cast<int64_t>(line.size());
+        notUtf8Yet_ = false;
+    }
     if (stamped) {
         TDateTimeParts t = DecodeDateTime(clock_.Now());
         AppendTwoDigits(line, t.Minute);
@@ -104,10 +128,12 @@ void TLogFile::StartNextFile() {
         return;
     }
     {
-        FileCloser f{std::fopen(FileName.c_str(), "wb")};
+        FileCloser f{Files().Open(FileName, "wb")};
         if (!f.file)
             ThrowFileError("Cannot create log file", FileName);
+        WriteByteOrderMark(f.file, FileName);
     }
+    notUtf8Yet_ = false;
     // However small the cap, these two lines start the new file.
     startingNext_ = true;
     struct Done {
