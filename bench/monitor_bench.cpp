@@ -3,7 +3,11 @@
 // windows are Internet Explorer's, or those of today's browsers: then compare
 // BM_TickTodaysBrowsers, whose desktop also holds 600 windows of the Chromium browsers that are
 // not browser windows (menus, bubbles, hidden, picture-in-picture, developer tools), with
-// BM_TickTodaysBrowsersOnly, where other programs' windows stand in their place.
+// BM_TickTodaysBrowsersOnly, where other programs' windows stand in their place; and
+// BM_TickNonLatinTitles, the same with titles of 50 to 200 characters in Cyrillic, Greek,
+// Chinese, Arabic, Devanagari and emoji, and lists in those scripts, against
+// BM_TickTodaysBrowsersOnly's ASCII. BM_TitlesFromUtf16 is what the Windows desktop adds for
+// such titles: the conversion of each one from Windows' UTF-16.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include "sim/mem_registry.h"
 #include "sim/sim_desktop.h"
 #include "support/paths.h"
+#include "support/utf8.h"
 
 namespace vellomar {
 namespace {
@@ -31,7 +36,40 @@ enum class TBrowsersOnDesktop {
     Explorer,    // Internet Explorer windows
     Todays,      // Chrome, Edge and Firefox windows, and the Chromium browsers' other windows
     TodaysOnly,  // the same browser windows, other programs' windows in place of the others
+    NonLatin,    // as TodaysOnly, with titles and lists in other scripts
 };
+
+// A title of 50 to 200 characters (the length varies with i) in the scripts of the world.
+std::string NonLatinTitle(int i) {
+    static const char* const kWords[] = {"Новости дня ", "Ειδήσεις ", "新闻网站首页",
+                                         "أخبار اليوم ", "समाचार ",   "\U0001F4EC ",
+                                         "Ελλάδα ",      "Россия "};
+    const size_t length = 50 + static_cast<size_t>(i * 37) % 151;
+    std::u32string text;
+    for (size_t w = static_cast<size_t>(i); text.size() < length; ++w) {
+        const std::string_view word = kWords[w % std::size(kWords)];
+        // Counted in characters: decode the word's UTF-8 by its lead bytes.
+        for (size_t b = 0; b < word.size() && text.size() < length;) {
+            const auto c = static_cast<unsigned char>(word[b]);
+            const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+            for (size_t k = 1; k < n; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(word[b + k]) & 0x3F);
+            text.push_back(cp);
+            b += n;
+        }
+    }
+    std::u16string wide;
+    for (char32_t c : text) {
+        if (c < 0x10000) {
+            wide.push_back(static_cast<char16_t>(c));
+        } else {
+            wide.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            wide.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+    }
+    return Utf8FromUtf16(wide) + std::to_string(i);
+}
 
 constexpr uint32_t kExplorerPid = 100;
 constexpr uint32_t kShellPid = 200;
@@ -44,7 +82,7 @@ void AddChromiumHelper(sim::TSimDesktop& desktop, int i, HWnd owner) {
     sim::TWindowSpec spec;
     spec.ProcessId = i % 2 == 0 ? kChromePid : kEdgePid;
     spec.Class = "Chrome_WidgetWin_" + std::to_string(i % 3);
-    spec.Text = i % 2 == 0 ? "Menu - Google Chrome" : "Menu - Personal - Microsoft? Edge";
+    spec.Text = i % 2 == 0 ? "Menu - Google Chrome" : "Menu - Personal - Microsoft\u200b Edge";
     switch (i % 6) {
         case 0:  // the hidden zero-size window
             spec.Visible = false;
@@ -113,31 +151,33 @@ struct SteadyState {
         for (int i = 0; i < others; ++i)
             desktop.AddTopLevel(kShellPid, "Shell_TrayWnd" + std::to_string(i % 7), "other");
         program = std::make_unique<TProgram>(platform);
+        const bool nonLatin = kind == TBrowsersOnDesktop::NonLatin;
         for (int i = 0; i < kListEntries; ++i) {
             std::string n = std::to_string(i);
-            program->FormCloseIt.List().AddDescr("", "Closed page " + n,
-                                                 "http://ads" + n + ".example/*", "", 0, 0, 0);
-            program->FormAllowIt.List().AddDescr("", "Allowed page " + n,
+            program->FormCloseIt.List().AddDescr(
+                "", (nonLatin ? "Закрытая страница " : "Closed page ") + n,
+                "http://ads" + n + ".example/*", "", 0, 0, 0);
+            program->FormAllowIt.List().AddDescr("",
+                                                 (nonLatin ? "允许的页面 " : "Allowed page ") + n,
                                                  "http://ok" + n + ".example/", "", 0, 0, 0);
         }
         program->FormCloseIt.List().Modified = false;
         program->FormAllowIt.List().Modified = false;
         program->Tick();  // the first tick; browsers opened after it are judged
         for (int i = 0; todays && i < kBrowsers; ++i) {
-            std::string n = std::to_string(i);
+            std::string n = nonLatin ? NonLatinTitle(i) : "Page " + std::to_string(i);
             switch (i % 3) {
                 case 0:
                     browsers.push_back(desktop.AddTopLevel(kChromePid, "Chrome_WidgetWin_1",
-                                                           "Page " + n + " - Google Chrome"));
+                                                           n + " - Google Chrome"));
                     break;
                 case 1:
-                    browsers.push_back(
-                        desktop.AddTopLevel(kEdgePid, "Chrome_WidgetWin_1",
-                                            "Page " + n + " - Personal - Microsoft? Edge"));
+                    browsers.push_back(desktop.AddTopLevel(
+                        kEdgePid, "Chrome_WidgetWin_1", n + " - Personal - Microsoft\u200b Edge"));
                     break;
                 default:
                     browsers.push_back(desktop.AddTopLevel(kFirefoxPid, "MozillaWindowClass",
-                                                           "Page " + n + " \x97 Mozilla Firefox"));
+                                                           n + " \u2014 Mozilla Firefox"));
                     break;
             }
         }
@@ -201,6 +241,32 @@ void BM_TickTodaysBrowsersOnly(benchmark::State& state) {
     TickOn(state, TBrowsersOnDesktop::TodaysOnly);
 }
 BENCHMARK(BM_TickTodaysBrowsersOnly);
+
+void BM_TickNonLatinTitles(benchmark::State& state) {
+    TickOn(state, TBrowsersOnDesktop::NonLatin);
+}
+BENCHMARK(BM_TickNonLatinTitles);
+
+// The titles of BM_TickNonLatinTitles' browsers as Windows hands them out, in UTF-16, made
+// UTF-8 into the reused buffer as the Windows desktop does on every title read.
+void BM_TitlesFromUtf16(benchmark::State& state) {
+    std::vector<std::u16string> titles;
+    for (int i = 0; i < kBrowsers; ++i)
+        titles.push_back(Utf16FromUtf8(NonLatinTitle(i) + " - Google Chrome"));
+    std::string out;
+    for (const auto& title : titles)  // the buffer grows once, as in the running program
+        AssignUtf8FromUtf16(title, out);
+    uint64_t before = bench::AllocationCount();
+    for (auto _ : state) {
+        for (const auto& title : titles) {
+            AssignUtf8FromUtf16(title, out);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.counters["allocs"] = static_cast<double>(bench::AllocationCount() - before) /
+                               static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TitlesFromUtf16);
 
 // The desktop calls a tick cannot avoid: one walk of the top-level windows and one title read
 // per tracked window.

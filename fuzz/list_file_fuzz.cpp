@@ -1,5 +1,6 @@
-// The list file reader on any bytes, against a reader written from the layout; then the
-// records are saved and read again and must come back the same, in the layout byte for byte.
+// The list file reader on any bytes, against a reader written from the layout (version 1 in
+// code page 1252, any other in UTF-8 with U+FFFD for what is not); then the records are saved
+// and read again and must come back the same, in the layout byte for byte.
 // The reader only takes a file name, so the files live in a folder on tmpfs.
 #include <unistd.h>
 
@@ -16,9 +17,11 @@
 #include "lists/win_descr.h"
 #include "sim/fake_clock.h"
 #include "sim/mem_registry.h"
+#include "support/code_page.h"
 #include "support/log_file.h"
 #include "support/paths.h"
 #include "support/reg_proc.h"
+#include "support/utf8.h"
 #include "support/version_stamp.h"
 
 using namespace vellomar;
@@ -49,23 +52,62 @@ std::vector<std::string> ReferenceRecords(const uint8_t* data, size_t size) {
         }
         if (size - pos < static_cast<size_t>(length))
             break;
-        records.emplace_back(reinterpret_cast<const char*>(data + pos), length);
+        std::string_view bytes(reinterpret_cast<const char*>(data + pos), length);
+        std::string text;
+        if (data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0)
+            TCodePage1252().ToUtf8(bytes, text);
+        else
+            text = ValidUtf8(bytes);
+        FUZZ_CHECK(IsValidUtf8(text));
+        records.push_back(std::move(text));
         pos += static_cast<size_t>(length);
     }
     return records;
 }
 
+// The records as the file holds them: all in code page 1252 under version 1 when they fit it,
+// else all in UTF-8 under version 2; a text too long for its length field is fitted first.
 std::string Layout(const std::vector<std::string>& records) {
+    const TCodePage1252 ansi;
+    bool fits = true;
+    std::string encoded;
+    for (const std::string& record : records)
+        fits = fits && ansi.FromUtf8(record, encoded);
     std::string out;
     auto put = [&out](uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
             out.push_back(static_cast<char>(value >> (8 * i)));
     };
-    put(1, 4);
+    put(fits ? 1 : 2, 4);
     put(static_cast<uint32_t>(records.size()), 4);
     for (const std::string& record : records) {
-        put(static_cast<uint32_t>(record.size()), 2);
-        out += record;
+        if (fits) {
+            FUZZ_CHECK(ansi.FromUtf8(record, encoded));
+            if (encoded.size() > kMaxRecordText)
+                FUZZ_CHECK(ansi.FromUtf8(FitRecordText(record), encoded));
+        } else {
+            encoded = FitRecordText(record);
+        }
+        FUZZ_CHECK(encoded.size() <= kMaxRecordText);
+        put(static_cast<uint32_t>(encoded.size()), 2);
+        out += encoded;
+    }
+    return out;
+}
+
+// What a second load gives: the records as saved, read back.
+std::vector<std::string> Saved(const std::vector<std::string>& records) {
+    const TCodePage1252 ansi;
+    std::vector<std::string> out;
+    std::string encoded;
+    for (const std::string& record : records) {
+        if (!ansi.FromUtf8(record, encoded)) {
+            out.clear();
+            for (const std::string& each : records)
+                out.push_back(FitRecordText(each));
+            return out;
+        }
+        out.push_back(encoded.size() > kMaxRecordText ? FitRecordText(record) : record);
     }
     return out;
 }
@@ -143,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TWinDescrList again;
     again.LoadRecords(kListName);
-    FUZZ_CHECK(Entries(again) == expected);
+    FUZZ_CHECK(Entries(again) == Saved(expected));
     std::remove(path.c_str());
     return 0;
 }

@@ -8,16 +8,15 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Titles as the ANSI read gives them (code page 1252). Chromium's browsers end their titles
-// with " - " and the product's name; Edge puts a zero-width space inside its name, which the
-// ANSI read turns into "?", and the profile before it. Firefox uses an em dash (0x97); older
-// versions used a hyphen.
+// Titles in UTF-8, as the wide read gives them. Chromium's browsers end their titles with
+// " - " and the product's name; Edge puts a zero-width space (U+200B) inside its name, and the
+// profile before it. Firefox uses an em dash (U+2014); older versions used a hyphen.
 constexpr std::array kChromeSuffixes = {" - Google Chrome"sv, " - Chromium"sv};
-constexpr std::array kEdgeSuffixes = {" - Microsoft? Edge"sv, " - Microsoft Edge"sv};
+constexpr std::array kEdgeSuffixes = {" - Microsoft\u200b Edge"sv, " - Microsoft Edge"sv};
 constexpr std::array kBraveSuffixes = {" - Brave"sv};
 constexpr std::array kFirefoxSuffixes = {
-    " \x97 Mozilla Firefox"sv, " \x97 Mozilla Firefox Private Browsing"sv, " - Mozilla Firefox"sv,
-    " - Mozilla Firefox Private Browsing"sv};
+    " \u2014 Mozilla Firefox"sv, " \u2014 Mozilla Firefox Private Browsing"sv,
+    " - Mozilla Firefox"sv, " - Mozilla Firefox Private Browsing"sv};
 // Not confirmed from the browsers' sources: the product's name after " - ", as the others.
 constexpr std::array kVivaldiSuffixes = {" - Vivaldi"sv};
 constexpr std::array kOperaSuffixes = {" - Opera"sv};

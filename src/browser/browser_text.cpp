@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/ascii.h"
+#include "support/utf8.h"
 
 namespace vellomar {
 
@@ -72,8 +73,7 @@ void ReadURLInto(TDesktop& desktop, HWnd editWnd, std::string& url, std::string&
     }
     if (scratch.empty())
         return;
-    if (scratch.size() > kMaxURLLength)
-        scratch.resize(kMaxURLLength);
+    TruncateUtf8(scratch, kMaxURLLength);
     url.assign(scratch);
 }
 

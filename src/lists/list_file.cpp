@@ -1,5 +1,6 @@
-// The list file: a 4-byte version (1), a 4-byte signed count, then per record a signed 16-bit
+// The list file: a 4-byte version, a 4-byte signed count, then per record a signed 16-bit
 // length and that many bytes of record text. Little-endian, no padding, no end marker.
+// Version 1 holds the texts in the system's ANSI code page, version 2 in UTF-8.
 //
 // Leftovers and recovery. A save writes a temporary file of its own process beside the list
 // and moves it into place in one step, so the list file itself is always whole as far as we
@@ -22,24 +23,29 @@
 #include <vector>
 
 #include "lists/win_descr.h"
+#include "support/code_page.h"
 #include "support/file_system.h"
 #include "support/log_file.h"
 #include "support/options.h"
 #include "support/paths.h"
 #include "support/reg_proc.h"
 #include "support/text_format.h"
+#include "support/utf8.h"
 #include "support/version_stamp.h"
 
 namespace vellomar {
 
 namespace {
 
-constexpr uint32_t kFileVersion = 1;
+// The version that earlier copies of the program write and read: texts in the ANSI code page.
+constexpr uint32_t kAnsiVersion = 1;
+// Texts in UTF-8.
+constexpr uint32_t kUtf8Version = 2;
 
 // The versions this program reads. Version 0 is no version: a header of zeros is what a
 // power cut leaves of a file, read as torn.
 bool KnownFileVersion(uint32_t version) {
-    return version == kFileVersion;
+    return version == kAnsiVersion || version == kUtf8Version;
 }
 
 constexpr char kKeptAsItIs[] =
@@ -158,13 +164,45 @@ std::string LoggedListPath(const std::string& fileName) {
     return ExtractFilePath(program) + fileName;
 }
 
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether the list can be written in the old version, so that an earlier copy of the program
+// still reads it whole: every text has its place in the ANSI code page.
+bool AllFitTheAnsiCodePage(const std::vector<std::string>& records) {
+    std::string scratch;
+    for (const std::string& record : records)
+        if (!IsAscii(record) && !Ansi().FromUtf8(record, scratch))
+            return false;
+    return true;
+}
+
+// A record text as the file's version holds it, in the program's UTF-8: the old version's
+// code page converted, and whatever is not UTF-8 in a new file replaced, so that no list or
+// mask ever holds invalid text.
+void DecodeRecordText(uint32_t version, std::string& text) {
+    if (IsAscii(text))
+        return;
+    if (version == kAnsiVersion) {
+        std::string utf8;
+        Ansi().ToUtf8(text, utf8);
+        text = std::move(utf8);
+    } else if (!IsValidUtf8(text)) {
+        text = ValidUtf8(text);
+    }
+}
+
 // Removes a temporary file that did not make it into place, whatever went wrong.
 class TTempFile {
 public:
     explicit TTempFile(std::string name) : name_(std::move(name)) {}
     ~TTempFile() {
         if (!placed_)
-            std::remove(name_.c_str());
+            Files().Remove(name_);
     }
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
@@ -183,7 +221,7 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
     // A name of this process's own: a second copy of the program saving the same list at the
     // same moment cannot truncate or mix into the file we are writing.
     const std::string tempName = files.TempName(path);
-    std::FILE* opened = std::fopen(tempName.c_str(), "wb");
+    std::FILE* opened = files.Open(tempName, "wb");
     if (!opened)
         throw std::runtime_error(Format("Cannot create file \"%s\". %s", {path, ErrnoText(errno)}));
     // Declared before the handle, so the file is closed before it is removed.
@@ -200,17 +238,23 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
         buffer.clear();
     };
 
-    PutLittle32(buffer, kFileVersion);
+    const bool ansi = AllFitTheAnsiCodePage(records);
+    PutLittle32(buffer, ansi ? kAnsiVersion : kUtf8Version);
     PutLittle32(buffer, static_cast<uint32_t>(records.size()));
+    std::string encoded;
     for (const std::string& record : records) {
-        if (record.size() <= kMaxRecordText) {
-            PutLittle16(buffer, static_cast<uint16_t>(record.size()));
-            buffer.append(record);
-        } else {
-            std::string fitted = FitRecordText(record);
-            PutLittle16(buffer, static_cast<uint16_t>(fitted.size()));
-            buffer.append(fitted);
+        const std::string* text = &record;
+        if (ansi && !IsAscii(record)) {
+            Ansi().FromUtf8(record, encoded);
+            if (encoded.size() > kMaxRecordText)
+                Ansi().FromUtf8(FitRecordText(record), encoded);
+            text = &encoded;
+        } else if (record.size() > kMaxRecordText) {
+            encoded = FitRecordText(record);
+            text = &encoded;
         }
+        PutLittle16(buffer, static_cast<uint16_t>(text->size()));
+        buffer.append(*text);
         if (buffer.size() >= kChunk)
             flush();
     }
@@ -232,7 +276,7 @@ enum class TReadResult { Missing, Empty, Partial, Complete, UnknownVersion };
 // the version.
 TReadResult ReadListFile(const std::string& path, std::vector<std::string>& items,
                          uint32_t* version = nullptr) {
-    TFileHandle file(std::fopen(path.c_str(), "rb"));
+    TFileHandle file(Files().Open(path, "rb"));
     if (!file.get()) {
         if (errno == ENOENT)
             return TReadResult::Missing;
@@ -256,8 +300,8 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
             return TReadResult::UnknownVersion;
         }
         zeros = fileVersion == 0;
-        // The count is only an upper bound: the data may end sooner, so nothing is reserved
-        // from it.
+        // The version tells how the texts are encoded. The count is only an upper bound: the data
+        // may end sooner, so nothing is reserved from it.
         int32_t count = static_cast<int32_t>(Little32(header + 4));
         int32_t i = 0;
         for (; i < count; ++i) {
@@ -268,6 +312,7 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
             std::string text;
             if (size > 0 && !reader.ReadText(text, static_cast<size_t>(size)))
                 break;  // a record cut off by the end of the file is not a record
+            DecodeRecordText(fileVersion, text);
             items.push_back(std::move(text));
         }
         char extra;
@@ -288,7 +333,7 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
 }
 
 bool FileExists(const std::string& path) {
-    TFileHandle file(std::fopen(path.c_str(), "rb"));
+    TFileHandle file(Files().Open(path, "rb"));
     return file.get() || errno != ENOENT;
 }
 
@@ -304,7 +349,7 @@ std::string FreeDamagedName(const std::string& path) {
 // The ".tmp" and ".old" copies beside a list file that has just read or been written whole.
 void RemoveOutdatedCopies(const std::string& path) {
     for (const char* suffix : {".tmp", ".old"})
-        std::remove((path + suffix).c_str());
+        Files().Remove(path + suffix);
 }
 
 // A complete ".tmp" (a save's new file) or else ".old" (the file before it) beside the list

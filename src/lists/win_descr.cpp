@@ -7,6 +7,7 @@
 
 #include "support/numbers.h"
 #include "support/text_format.h"
+#include "support/utf8.h"
 
 namespace vellomar {
 
@@ -166,12 +167,11 @@ std::string FitRecordText(std::string_view text) {
             // The whole piece goes; an empty mask matches what the "*" would have.
             excess -= keep[n];
             keep[n] = 0;
-        } else if (mask) {
-            keep[n] -= excess + 1;
-            star[n] = keep[n] > 0;
-            excess = 0;
         } else {
-            keep[n] -= excess;
+            // A cut between two whole characters, so the text stays valid UTF-8.
+            keep[n] -= excess + (mask ? 1 : 0);
+            keep[n] = Utf8Boundary(text, begin[n] + keep[n]) - begin[n];
+            star[n] = mask && keep[n] > 0;
             excess = 0;
         }
     }

@@ -11,6 +11,14 @@ namespace vellomar {
 
 TFileSystem* FileSystem = nullptr;
 
+std::FILE* TFileSystem::Open(const std::string& name, const char* mode) {
+    return std::fopen(name.c_str(), mode);
+}
+
+void TFileSystem::Remove(const std::string& name) {
+    std::remove(name.c_str());
+}
+
 TFileSystem& Files() {
     static TStdioFileSystem stdio;
     return FileSystem ? *FileSystem : stdio;

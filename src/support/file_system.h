@@ -27,6 +27,10 @@ public:
     // The temporary file beside path in which a save writes the new file: a name of the
     // running process's own, where the system gives one.
     virtual std::string TempName(const std::string& path) { return path + ".tmp"; }
+    // std::fopen and std::remove for a name in UTF-8, which the C library of Windows would read
+    // in the ANSI code page; errno tells why an open failed.
+    virtual std::FILE* Open(const std::string& name, const char* mode);
+    virtual void Remove(const std::string& name);
 };
 
 // The C library alone: no write-through, and where rename will not replace a file, no

@@ -29,6 +29,12 @@ struct FileCloser {
     throw std::runtime_error(Format("%s \"%s\"", {what, name}));
 }
 
+void WriteByteOrderMark(std::FILE* file, const std::string& name) {
+    if (std::fwrite(kUtf8ByteOrderMark.data(), 1, kUtf8ByteOrderMark.size(), file) !=
+        kUtf8ByteOrderMark.size())
+        ThrowFileError("Cannot write log file", name);
+}
+
 void AppendTwoDigits(std::string& out, int value) {
     out.push_back(static_cast<char>('0' + (value / 10) % 10));
     out.push_back(static_cast<char>('0' + value % 10));
@@ -39,8 +45,20 @@ void AppendTwoDigits(std::string& out, int value) {
 TLogFile::TLogFile(std::string fileName, bool keepContents, const TClock& clock)
     : FileName(std::move(fileName)), KeepContents(keepContents), clock_(clock) {
     // "wb" creates a missing file and empties an existing one; "ab" creates without emptying.
-    FileCloser f{std::fopen(FileName.c_str(), keepContents ? "ab" : "wb")};
+    FileCloser f{Files().Open(FileName, keepContents ? "ab" : "wb")};
     CannotCreate = !f.file;
+    if (!f.file)
+        return;
+    if (Files().SeekEnd(f.file) == 0) {
+        WriteByteOrderMark(f.file, FileName);
+    } else {
+        // Kept contents: a log that earlier copies wrote has no mark.
+        std::fclose(f.file);
+        f.file = Files().Open(FileName, "rb");
+        char head[3] = {};
+        notUtf8Yet_ = f.file && (std::fread(head, 1, sizeof head, f.file) != sizeof head ||
+                                 std::string_view(head, sizeof head) != kUtf8ByteOrderMark);
+    }
 }
 
 int32_t TLogFile::StampNumber(uint32_t textLength, uint32_t offset) {
@@ -91,16 +109,19 @@ void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamp
     if (stopped_ && !startingNext_ && clock_.Now() < nextMoveTry_)
         return;  // the line that says why the log stopped is already there
     // "r+b" never creates the file, so that a missing one is known as such...
-    FileCloser f{std::fopen(FileName.c_str(), "r+b")};
+    FileCloser f{Files().Open(FileName, "r+b")};
     if (!f.file && errno == ENOENT && !startingNext_) {
         // ...and started again as at the start: deleted by the user or a cleaner while we run.
         {
-            FileCloser created{std::fopen(FileName.c_str(), "ab")};
+            FileCloser created{Files().Open(FileName, "ab")};
             if (!created.file)
                 ThrowFileError("Cannot create log file", FileName);
+            if (Files().SeekEnd(created.file) == 0)
+                WriteByteOrderMark(created.file, FileName);
+            notUtf8Yet_ = false;
         }
         WithoutCap(startingNext_, [&] { WriteStartBanner(); });
-        f.file = std::fopen(FileName.c_str(), "r+b");
+        f.file = Files().Open(FileName, "r+b");
     }
     if (!f.file)
         ThrowFileError("Cannot open log file", FileName);
@@ -127,7 +148,7 @@ void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamp
             return;
         }
         stopped_ = false;
-        f.file = std::fopen(FileName.c_str(), "r+b");
+        f.file = Files().Open(FileName, "r+b");
         if (!f.file)
             ThrowFileError("Cannot open log file", FileName);
         offset = Files().SeekEnd(f.file);
@@ -136,6 +157,12 @@ void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamp
     }
 
     std::string line;
+    if (notUtf8Yet_) {
+        line.append(kLogContinuesInUtf8);
+        line.append("\r\n");
+        offset += static_cast<int64_t>(line.size());
+        notUtf8Yet_ = false;
+    }
     if (stamped) {
         TDateTimeParts t = DecodeDateTime(clock_.Now());
         AppendTwoDigits(line, t.Minute);
@@ -168,10 +195,12 @@ bool TLogFile::StartNextFile() {
         return false;
     }
     {
-        FileCloser f{std::fopen(FileName.c_str(), "wb")};
+        FileCloser f{Files().Open(FileName, "wb")};
         if (!f.file)
             ThrowFileError("Cannot create log file", FileName);
+        WriteByteOrderMark(f.file, FileName);
     }
+    notUtf8Yet_ = false;
     WithoutCap(startingNext_, [&] {
         WriteStartBanner();
         WriteLine(LogLevelAll, Format("Log continues from %s", {ExtractFileName(previous)}), true);

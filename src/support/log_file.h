@@ -1,7 +1,8 @@
 #pragma once
 // The diagnostic log: one text file next to the program, opened, appended and closed for
 // every line, so that each line is on disk when WriteLine returns and other programs can
-// read the file while we run.
+// read the file while we run. The text is UTF-8, and a file the log starts begins with the
+// byte-order mark, so that editors open it as UTF-8.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,9 +20,15 @@ constexpr int32_t LogLevelAll = 65535;
 // one) and starts anew, so weeks of running cannot fill the disk.
 constexpr int64_t kLogMaxSize = 64 * 1024 * 1024;
 
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+// The line that goes before the first new line of a kept log that earlier copies wrote in the
+// ANSI code page: what follows it is UTF-8.
+inline constexpr std::string_view kLogContinuesInUtf8 = "Log continues in UTF-8";
+
 class TLogFile {
 public:
-    // Creates the file when it is missing; empties it unless keepContents. When the file
+    // Creates the file when it is missing; empties it unless keepContents; a file that is
+    // empty then gets the byte-order mark. When the file
     // cannot be created or emptied (a folder the user may not write), the log stays silent
     // and says so in CannotCreate, so that the program still runs and can tell the user.
     TLogFile(std::string fileName, bool keepContents, const TClock& clock);
@@ -72,6 +79,8 @@ private:
     bool stopped_ = false;
     TDateTime nextMoveTry_ = 0;
     std::string moveError_;
+    // A kept file without the byte-order mark: the next line first says that UTF-8 follows.
+    bool notUtf8Yet_ = false;
 };
 
 // The log's file name for a program file: its extension replaced by ".LOG".

@@ -116,6 +116,26 @@ std::u16string Utf16FromUtf8(std::string_view text) {
     return out;
 }
 
+size_t Utf8Boundary(std::string_view text, size_t pos) {
+    if (pos >= text.size())
+        return text.size();
+    while (pos > 0 && (static_cast<uint8_t>(text[pos]) & 0xC0) == 0x80)
+        --pos;
+    return pos;
+}
+
+void TruncateUtf8(std::string& text, size_t maxChars) {
+    if (text.size() <= maxChars)
+        return;  // never more characters than bytes
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80 && chars++ == maxChars) {
+            text.resize(i);
+            return;
+        }
+    }
+}
+
 bool IsValidUtf8(std::string_view text) {
     size_t length = 0;
     for (size_t i = 0; i < text.size(); i += length)

@@ -18,6 +18,12 @@ std::string Utf8FromUtf16(std::u16string_view text);
 void AssignUtf16FromUtf8(std::string_view text, std::u16string& out);
 std::u16string Utf16FromUtf8(std::string_view text);
 
+// The largest character boundary at or before pos (text.size() when pos is past the end): a
+// cut there never splits a character of valid text.
+size_t Utf8Boundary(std::string_view text, size_t pos);
+// Cuts text after its first maxChars characters (code points); shorter text stays as it is.
+void TruncateUtf8(std::string& text, size_t maxChars);
+
 bool IsValidUtf8(std::string_view text);
 // text with every invalid UTF-8 sequence replaced by U+FFFD (text itself when it is valid).
 std::string ValidUtf8(std::string_view text);

@@ -1,4 +1,5 @@
 #include "win32/about_box.h"
+#include "win32/wide_text.h"
 
 #include <string>
 
@@ -97,8 +98,8 @@ void TWin32AboutBox::ShowModal(TFormAbout& form,
     form.ModalResult = TModalResult::None;
     closed_ = false;
     // An owned window gets no taskbar button; the owner itself is never shown.
-    HWND owner = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                 nullptr, instance_, nullptr);
+    HWND owner = CreateWindowUtf8(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                  nullptr, instance_, nullptr);
     Create(owner);
     ShowWindow(wnd_, SW_SHOW);
     SetForegroundWindow(wnd_);
@@ -122,7 +123,7 @@ LRESULT CALLBACK TWin32AboutBox::WindowProc(HWND wnd, UINT message, WPARAM wPara
     auto* self = WindowOwner<TWin32AboutBox>(wnd, message, lParam);
     if (self && self->form_ && self->wnd_ == wnd)
         return self->HandleMessage(message, wParam, lParam);
-    return DefWindowProcA(wnd, message, wParam, lParam);
+    return DefWindowProcW(wnd, message, wParam, lParam);
 }
 
 LRESULT TWin32AboutBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -185,7 +186,7 @@ LRESULT TWin32AboutBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         default:
             break;
     }
-    return DefWindowProcA(wnd_, message, wParam, lParam);
+    return DefWindowProcW(wnd_, message, wParam, lParam);
 }
 
 }  // namespace vellomar::win32

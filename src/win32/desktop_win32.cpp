@@ -4,7 +4,10 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cwchar>
+#include <iterator>
+
+#include "win32/wide_text.h"
 
 namespace vellomar::win32 {
 
@@ -27,14 +30,14 @@ BOOL CALLBACK CollectWindow(HWND wnd, LPARAM list) {
 // would go to every top-level window of the desktop, so the adapter never lets one through.
 constexpr HWnd kBroadcast = 0xFFFF;
 
-// The ANSI entry, whatever UNICODE says: the walk functions below are the ANSI ones.
-using TProcessEntryA = tagPROCESSENTRY32;
+// The wide entry, whatever UNICODE says: the walk functions below are the wide ones.
+using TProcessEntryW = tagPROCESSENTRY32W;
 
 // The tool-help functions, found by name in kernel32 at first use; systems without them
 // give no snapshot.
 struct TToolHelp {
     using TCreateSnapshot = HANDLE(WINAPI*)(DWORD, DWORD);
-    using TProcessWalk = BOOL(WINAPI*)(HANDLE, TProcessEntryA*);
+    using TProcessWalk = BOOL(WINAPI*)(HANDLE, TProcessEntryW*);
 
     TCreateSnapshot CreateSnapshot = nullptr;
     TProcessWalk First = nullptr;
@@ -44,13 +47,13 @@ struct TToolHelp {
         HMODULE kernel = GetModuleHandleA("kernel32.dll");
         if (kernel == nullptr)
             return;
-        // The ANSI entry points: the W forms carry a "W" suffix.
+        // The wide entry points, so that a program's name in any script comes through whole.
         CreateSnapshot = reinterpret_cast<TCreateSnapshot>(
             reinterpret_cast<void*>(GetProcAddress(kernel, "CreateToolhelp32Snapshot")));
         First = reinterpret_cast<TProcessWalk>(
-            reinterpret_cast<void*>(GetProcAddress(kernel, "Process32First")));
+            reinterpret_cast<void*>(GetProcAddress(kernel, "Process32FirstW")));
         Next = reinterpret_cast<TProcessWalk>(
-            reinterpret_cast<void*>(GetProcAddress(kernel, "Process32Next")));
+            reinterpret_cast<void*>(GetProcAddress(kernel, "Process32NextW")));
     }
     bool Available() const { return CreateSnapshot && First && Next; }
 };
@@ -79,7 +82,7 @@ private:
 };
 
 #if !defined(_WIN64)
-static_assert(sizeof(TProcessEntryA) == 296, "the ANSI process entry of 32-bit Windows");
+static_assert(sizeof(TProcessEntryW) == 556, "the wide process entry of 32-bit Windows");
 #endif
 
 }  // namespace
@@ -108,9 +111,9 @@ HWnd TWin32Desktop::FindChild(HWnd parent, HWnd childAfter, const char* classNam
 }
 
 void TWin32Desktop::ClassName(HWnd wnd, std::string& out) {
-    char name[255];
-    int n = wnd ? GetClassNameA(ToHwnd(wnd), name, sizeof(name)) : 0;
-    out.assign(name, n > 0 ? static_cast<size_t>(n) : 0);
+    wchar_t name[255];
+    int n = wnd ? GetClassNameW(ToHwnd(wnd), name, static_cast<int>(std::size(name))) : 0;
+    AssignUtf8FromWide(name, n > 0 ? static_cast<size_t>(n) : 0, out);
 }
 
 uint32_t TWin32Desktop::ProcessIdOf(HWnd wnd) {
@@ -121,29 +124,31 @@ uint32_t TWin32Desktop::ProcessIdOf(HWnd wnd) {
 }
 
 void TWin32Desktop::WindowText(HWnd wnd, std::string& out) {
-    int length = wnd ? GetWindowTextLengthA(ToHwnd(wnd)) : 0;
+    int length = wnd ? GetWindowTextLengthW(ToHwnd(wnd)) : 0;
     if (length <= 0) {
         out.clear();
         return;
     }
     // Room for length + 2: the caption may have grown a little since its length was asked.
-    out.resize(static_cast<size_t>(length) + 2);
-    int n = GetWindowTextA(ToHwnd(wnd), out.data(), length + 2);
-    out.resize(n > 0 ? strnlen(out.data(), static_cast<size_t>(n)) : 0);
+    // The buffer keeps its capacity, so a steady tick allocates nothing here.
+    wideText_.resize(static_cast<size_t>(length) + 2);
+    int n = GetWindowTextW(ToHwnd(wnd), wideText_.data(), length + 2);
+    size_t units = n > 0 ? wcsnlen(wideText_.data(), static_cast<size_t>(n)) : 0;
+    AssignUtf8FromWide(wideText_.data(), units, out);
 }
 
 bool TWin32Desktop::ReadTextTimeout(HWnd wnd, std::string& out) {
     out.clear();
     if (wnd == 0 || wnd == kBroadcast)
         return false;
-    char text[kTextReadRoom] = {};
+    wchar_t text[kTextReadRoom] = {};
     DWORD_PTR copied = 0;
-    if (SendMessageTimeoutA(ToHwnd(wnd), WM_GETTEXT, kTextReadRoom, reinterpret_cast<LPARAM>(text),
+    if (SendMessageTimeoutW(ToHwnd(wnd), WM_GETTEXT, kTextReadRoom, reinterpret_cast<LPARAM>(text),
                             SMTO_ABORTIFHUNG, kTextReadTimeoutMs, &copied) == 0)
         return false;
     // The count comes from the other program: never trust it beyond our buffer or its zero.
     size_t limit = copied < kTextReadRoom - 1 ? static_cast<size_t>(copied) : kTextReadRoom - 1;
-    out.assign(text, strnlen(text, limit));
+    AssignUtf8FromWide(text, wcsnlen(text, limit), out);
     return true;
 }
 
@@ -201,12 +206,13 @@ bool TWin32Desktop::TakeProcessSnapshot(std::vector<TProcessEntry>& out) {
     TSnapshotHandle snapshot(toolHelp.CreateSnapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot.Valid())
         return false;
-    TProcessEntryA entry{};
+    TProcessEntryW entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL more = toolHelp.First(snapshot.Get(), &entry); more;
          more = toolHelp.Next(snapshot.Get(), &entry)) {
-        entry.szExeFile[sizeof(entry.szExeFile) - 1] = '\0';
-        out.push_back({static_cast<uint32_t>(entry.th32ProcessID), entry.szExeFile});
+        const size_t length = wcsnlen(entry.szExeFile, std::size(entry.szExeFile));
+        out.push_back(
+            {static_cast<uint32_t>(entry.th32ProcessID), Utf8FromWide(entry.szExeFile, length)});
     }
     return true;
 }

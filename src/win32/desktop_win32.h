@@ -1,7 +1,8 @@
 #pragma once
 // The real desktop: the operations of browser/desktop.h over user32 and kernel32, in their
-// ANSI forms. Handles cross the boundary as 32-bit values, sign-extended as Windows does
-// between 32- and 64-bit processes.
+// wide forms, with every text turned into UTF-8 here. Handles cross the boundary as 32-bit values,
+// sign-extended as Windows does between 32- and 64-bit processes.
+#include <string>
 #include <vector>
 
 #include "browser/desktop.h"
@@ -34,6 +35,8 @@ private:
     HWnd NextTopLevel(HWnd after);
     std::vector<HWnd> topLevel_;
     size_t walkPos_ = 0;
+    // The caption as Windows gives it, before it becomes UTF-8.
+    std::wstring wideText_;
 };
 
 }  // namespace vellomar::win32

@@ -1,4 +1,5 @@
 #include "win32/dpi_scale.h"
+#include "win32/wide_text.h"
 
 #include <cstring>
 
@@ -127,8 +128,8 @@ int LineHeight(HFONT font) {
     if (!dc)
         return 0;
     HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return metrics.tmHeight;
@@ -140,7 +141,8 @@ int TextWidth(HFONT font, const char* text) {
         return 0;
     HGDIOBJ old = SelectObject(dc, font);
     SIZE size{};
-    GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+    const std::wstring wide = WideFromUtf8(text);
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return size.cx;
@@ -186,7 +188,7 @@ void TDpiLayout::MakeFonts() {
     for (const TChild& child : children_) {
         const size_t index =
             static_cast<size_t>(child.Font) < fonts.size() ? static_cast<size_t>(child.Font) : 0;
-        SendMessageA(child.Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts[index].get()), FALSE);
+        SendMessageW(child.Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts[index].get()), FALSE);
     }
     fonts_ = std::move(fonts);
 }
@@ -194,13 +196,14 @@ void TDpiLayout::MakeFonts() {
 HWND TDpiLayout::Child(const char* className, const char* text, DWORD style, RECT place96, int id,
                        DWORD exStyle, int font) {
     const RECT r = scale_.Rect(place96);
-    HWND wnd = CreateWindowExA(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, r.left,
-                               r.top, r.right - r.left, r.bottom - r.top, wnd_,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    HWND wnd =
+        CreateWindowUtf8(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                         r.right - r.left, r.bottom - r.top, wnd_,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     if (!wnd)
         return nullptr;
     children_.push_back({wnd, place96, font, true});
-    SendMessageA(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(font)), FALSE);
+    SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font(font)), FALSE);
     return wnd;
 }
 
@@ -216,7 +219,7 @@ void TDpiLayout::Place(HWND child, RECT place96) {
 
 void TDpiLayout::Adopt(HWND child, int font) {
     children_.push_back({child, RECT{}, font, false});
-    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(font)), FALSE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(font)), FALSE);
 }
 
 void TDpiLayout::Apply(const TChild& child, bool redraw) const {

@@ -5,10 +5,12 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "support/text_format.h"
+#include "win32/wide_text.h"
 
 namespace vellomar::win32 {
 
@@ -16,11 +18,11 @@ namespace {
 
 // The system's own text for an error code, without its line break.
 std::string SystemErrorText(DWORD error) {
-    char* buffer = nullptr;
-    DWORD length = FormatMessageA(
+    wchar_t* buffer = nullptr;
+    DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = length ? std::string(buffer, length)
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text = length ? Utf8FromWide(buffer, length)
                               : Format("System error %d.", {static_cast<int32_t>(error)});
     if (buffer)
         LocalFree(buffer);
@@ -57,13 +59,22 @@ void TWin32FileSystem::Sync(std::FILE* file, const std::string& name) {
 }
 
 void TWin32FileSystem::Replace(const std::string& from, const std::string& to) {
-    // One step, and not done until the new name is on the disk. The ANSI names match fopen's.
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    // One step, and not done until the new name is on the disk.
+    if (!MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         Throw("Cannot create file", to, SystemErrorText(GetLastError()));
 }
 
 std::string TWin32FileSystem::TempName(const std::string& path) {
     return path + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+}
+
+std::FILE* TWin32FileSystem::Open(const std::string& name, const char* mode) {
+    return _wfopen(WideFromUtf8(name).c_str(), WideFromUtf8(mode).c_str());
+}
+
+void TWin32FileSystem::Remove(const std::string& name) {
+    _wremove(WideFromUtf8(name).c_str());
 }
 
 }  // namespace vellomar::win32

@@ -1,6 +1,7 @@
 #pragma once
 // The file system of the Windows program: 64-bit file positions, FlushFileBuffers, and
-// MoveFileEx with write-through to replace a list file in one step.
+// MoveFileEx with write-through to replace a list file in one step; names in UTF-8 opened
+// through the wide calls, so a folder in any script works.
 #include "support/file_system.h"
 
 namespace vellomar::win32 {
@@ -13,6 +14,8 @@ public:
     void Replace(const std::string& from, const std::string& to) override;
     // "<path>.<process id>.tmp"
     std::string TempName(const std::string& path) override;
+    std::FILE* Open(const std::string& name, const char* mode) override;
+    void Remove(const std::string& name) override;
 };
 
 }  // namespace vellomar::win32

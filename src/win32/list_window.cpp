@@ -5,19 +5,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <stdexcept>
 #include <vector>
 
 #include "support/text_format.h"
 #include "win32/dpi_scale.h"
 #include "win32/modal_window.h"
+#include "win32/speed_button.h"
+#include "win32/wide_text.h"
 
 namespace vellomar::win32 {
 
 namespace {
 
 const char kWindowClass[] = "VellomarListWindow";
-const char kSpeedButtonClass[] = "VellomarSpeedButton";
 
 // The window's place and size when first shown. These and the sizes below are 96-DPI pixels,
 // shown at the window's DPI.
@@ -29,12 +31,18 @@ constexpr int kBevel = 1;
 constexpr int kHeaderHeight = 20;
 constexpr int kButtonWidth = 28, kButtonHeight = 22, kButtonTop = 1;
 constexpr int kLabelLeft = 100;
-constexpr int kGlyphSize = 12;
 // Room around a line of text in the header and the top panel, so that a larger font fits.
 constexpr int kHeaderTextMargin = 6, kPanelTextMargin = 4;
 
 // Control identifiers of one list window.
-enum : int { kIdAdd = 3101, kIdEdit, kIdDelete, kIdLabel, kIdHeader, kIdListBox };
+enum : int {
+    kIdAdd = kSpeedGlyphAdd,
+    kIdEdit = kSpeedGlyphEdit,
+    kIdDelete = kSpeedGlyphDelete,
+    kIdLabel,
+    kIdHeader,
+    kIdListBox
+};
 
 struct TButtonSpec {
     int Id;
@@ -62,11 +70,11 @@ std::string LocaleDateTimeText(TDateTime value) {
     st.wMinute = static_cast<WORD>(t.Minute);
     st.wSecond = static_cast<WORD>(t.Second);
     st.wMilliseconds = static_cast<WORD>(t.Millisecond);
-    char date[128], time[128];
-    if (GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date) <= 0 ||
-        GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, sizeof time) <= 0)
+    wchar_t date[128], time[128];
+    if (GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, 128) <= 0 ||
+        GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, 128) <= 0)
         return DefaultDateTimeText(value);
-    return std::string(date) + " " + time;
+    return Utf8FromWide(date, wcsnlen(date, 128)) + " " + Utf8FromWide(time, wcsnlen(time, 128));
 }
 
 // The pointer while a drop would be taken: the arrow carrying a record.
@@ -117,154 +125,12 @@ HCURSOR CreateDragCursor(HINSTANCE instance) {
     return CreateCursor(instance, 0, 0, kSize, kSize, andMask.data(), xorMask.data());
 }
 
-// ---- The flat buttons of the top panel: a glyph, a raised edge under the pointer, a lowered
-// one while pressed. They never take the focus; a click is a BN_CLICKED to the parent.
-
-enum : LONG_PTR { kButtonHot = 1, kButtonDown = 2 };
-
-LONG_PTR ButtonState(HWND wnd) {
-    return GetWindowLongPtrA(wnd, GWLP_USERDATA);
-}
-
-void SetButtonState(HWND wnd, LONG_PTR state) {
-    if (state == ButtonState(wnd))
-        return;
-    SetWindowLongPtrA(wnd, GWLP_USERDATA, state);
-    InvalidateRect(wnd, nullptr, TRUE);
-}
-
-void FillBox(HDC dc, int left, int top, int width, int height) {
-    RECT r{left, top, left + width, top + height};
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-}
-
-// One button's glyph in a 12 x 12 box at (x, y): in its own colours, or all in mono (the two
-// layers of a disabled button's etching) unless mono is CLR_INVALID.
-void DrawGlyph(HDC dc, int id, int x, int y, COLORREF mono) {
-    auto colour = [mono](COLORREF own) { return mono == CLR_INVALID ? own : mono; };
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(DC_BRUSH));
-    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(DC_PEN));
-    switch (id) {
-        case kIdAdd:  // a plus
-            SetDCBrushColor(dc, colour(RGB(0, 128, 0)));
-            FillBox(dc, x + 5, y + 1, 2, 10);
-            FillBox(dc, x + 1, y + 5, 10, 2);
-            break;
-        case kIdEdit: {  // a pencil, writing towards the lower left
-            const POINT body[] = {{x + 3, y + 7}, {x + 8, y + 2}, {x + 10, y + 4}, {x + 5, y + 9}};
-            const POINT tip[] = {{x + 3, y + 7}, {x + 5, y + 9}, {x + 1, y + 11}};
-            SetDCPenColor(dc, colour(RGB(0, 0, 0)));
-            SetDCBrushColor(dc, colour(RGB(240, 200, 60)));
-            Polygon(dc, body, 4);
-            SetDCBrushColor(dc, colour(RGB(64, 64, 64)));
-            Polygon(dc, tip, 3);
-            break;
-        }
-        case kIdDelete:  // a cross
-            SetDCBrushColor(dc, colour(RGB(192, 0, 0)));
-            for (int i = 0; i < 9; ++i) {
-                FillBox(dc, x + 1 + i, y + 1 + i, 2, 2);
-                FillBox(dc, x + 1 + i, y + 9 - i, 2, 2);
-            }
-            break;
-        default:
-            break;
-    }
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-}
-
-void PaintSpeedButton(HWND wnd) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(wnd, &ps);
-    RECT r;
-    GetClientRect(wnd, &r);
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    const bool enabled = IsWindowEnabled(wnd) != FALSE;
-    const LONG_PTR state = ButtonState(wnd);
-    const bool down = enabled && (state & kButtonDown) != 0;
-    if (enabled && (state & (kButtonHot | kButtonDown)) != 0)
-        DrawEdge(dc, &r, down ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
-    // The glyphs are drawn in 96-DPI pixels and scaled to the button's DPI.
-    const TDpiScale scale = TDpiScale::Of(wnd);
-    const int x = (r.right - scale(kGlyphSize)) / 2 + (down ? scale(1) : 0);
-    const int y = (r.bottom - scale(kGlyphSize)) / 2 + (down ? scale(1) : 0);
-    const int id = GetDlgCtrlID(wnd);
-    const int saved = SaveDC(dc);
-    SetGraphicsMode(dc, GM_ADVANCED);
-    const FLOAT factor = static_cast<FLOAT>(scale.Dpi()) / static_cast<FLOAT>(kDefaultDpi);
-    auto glyph = [&](int left, int top, COLORREF mono) {
-        const XFORM place{factor, 0, 0, factor, static_cast<FLOAT>(left), static_cast<FLOAT>(top)};
-        SetWorldTransform(dc, &place);
-        DrawGlyph(dc, id, 0, 0, mono);
-    };
-    if (enabled) {
-        glyph(x, y, CLR_INVALID);
-    } else {
-        glyph(x + scale(1), y + scale(1), GetSysColor(COLOR_BTNHIGHLIGHT));
-        glyph(x, y, GetSysColor(COLOR_BTNSHADOW));
-    }
-    RestoreDC(dc, saved);
-    EndPaint(wnd, &ps);
-}
-
-LRESULT CALLBACK SpeedButtonProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    switch (message) {
-        case WM_PAINT:
-            PaintSpeedButton(wnd);
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_MOUSEMOVE: {
-            LONG_PTR state = ButtonState(wnd);
-            if ((state & kButtonHot) == 0) {
-                TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, wnd, 0};
-                TrackMouseEvent(&track);
-                state |= kButtonHot;
-            }
-            if (GetCapture() == wnd) {
-                RECT r;
-                GetClientRect(wnd, &r);
-                POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-                state = PtInRect(&r, p) ? (state | kButtonDown) : (state & ~kButtonDown);
-            }
-            SetButtonState(wnd, state);
-            return 0;
-        }
-        case WM_MOUSELEAVE:
-            SetButtonState(wnd, ButtonState(wnd) & ~kButtonHot);
-            return 0;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            SetCapture(wnd);
-            SetButtonState(wnd, ButtonState(wnd) | kButtonHot | kButtonDown);
-            return 0;
-        case WM_LBUTTONUP: {
-            const bool click = GetCapture() == wnd && (ButtonState(wnd) & kButtonDown) != 0;
-            if (GetCapture() == wnd)
-                ReleaseCapture();
-            if (click)
-                SendMessageA(GetParent(wnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(wnd), BN_CLICKED),
-                             reinterpret_cast<LPARAM>(wnd));
-            return 0;
-        }
-        case WM_CAPTURECHANGED:
-            SetButtonState(wnd, ButtonState(wnd) & ~kButtonDown);
-            return 0;
-        case WM_ENABLE:
-            SetButtonState(wnd, 0);
-            InvalidateRect(wnd, nullptr, TRUE);
-            return 0;
-        default:
-            return DefWindowProcA(wnd, message, wParam, lParam);
-    }
-}
-
 void RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc, UINT style,
                        HBRUSH background) {
-    WNDCLASSEXA wc{};
+    const std::wstring wideName = WideFromUtf8(name);
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    if (GetClassInfoExA(instance, name, &wc))
+    if (GetClassInfoExW(instance, wideName.c_str(), &wc))
         return;
     wc.cbSize = sizeof(wc);
     wc.style = style;
@@ -272,19 +138,19 @@ void RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc, UINT 
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = background;
-    wc.lpszClassName = name;
-    if (!RegisterClassExA(&wc))
+    wc.lpszClassName = wideName.c_str();
+    if (!RegisterClassExW(&wc))
         throw std::runtime_error(Format("Cannot register the window class %s", {name}));
 }
 
 // The list box's selection, one flag per row.
 std::vector<bool> SelectionOf(HWND listBox, int rows) {
     std::vector<bool> selected(static_cast<size_t>(rows), false);
-    const LRESULT count = SendMessageA(listBox, LB_GETSELCOUNT, 0, 0);
+    const LRESULT count = SendMessageW(listBox, LB_GETSELCOUNT, 0, 0);
     if (count <= 0)
         return selected;
     std::vector<int> items(static_cast<size_t>(count));
-    const LRESULT got = SendMessageA(listBox, LB_GETSELITEMS, static_cast<WPARAM>(count),
+    const LRESULT got = SendMessageW(listBox, LB_GETSELITEMS, static_cast<WPARAM>(count),
                                      reinterpret_cast<LPARAM>(items.data()));
     for (LRESULT k = 0; k < got; ++k) {
         const int row = items[static_cast<size_t>(k)];
@@ -318,9 +184,9 @@ TWin32ListWindow::TWin32ListWindow(HINSTANCE instance, TFormCloseIt& form,
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     RegisterClassOnce(instance, kSpeedButtonClass, SpeedButtonProc, 0, nullptr);
     // A tool window: small caption, no taskbar button (WS_EX_APPWINDOW stays off).
-    CreateWindowExA(WS_EX_TOOLWINDOW, kWindowClass, form_.Caption.c_str(),
-                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kLeft, kTop, kWidth, kHeight, nullptr,
-                    nullptr, instance, this);
+    CreateWindowUtf8(WS_EX_TOOLWINDOW, kWindowClass, form_.Caption.c_str(),
+                     WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kLeft, kTop, kWidth, kHeight, nullptr,
+                     nullptr, instance, this);
     if (!wnd_)
         throw std::runtime_error(Format("Cannot create the window \"%s\"", {form_.Caption}));
     try {
@@ -329,7 +195,7 @@ TWin32ListWindow::TWin32ListWindow(HINSTANCE instance, TFormCloseIt& form,
         // At a large scale the place may reach past a small screen: the window moves in.
         MONITORINFO monitor{};
         monitor.cbSize = sizeof(monitor);
-        if (GetMonitorInfoA(MonitorFromRect(&place, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        if (GetMonitorInfoW(MonitorFromRect(&place, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
             const RECT& area = monitor.rcWork;
             OffsetRect(&place,
                        std::max(std::min(0L, area.right - place.right), area.left - place.left),
@@ -361,7 +227,7 @@ TWin32ListWindow::~TWin32ListWindow() {
 }
 
 void TWin32ListWindow::Show() {
-    SetWindowTextA(wnd_, form_.Caption.c_str());
+    SetWindowTextUtf8(wnd_, form_.Caption);
     // The list box shows the frame's rows, selection and current row from the first look on.
     shownRowsVersion_ = ~uint64_t{0};
     ShowFrame();
@@ -392,8 +258,8 @@ TWin32ListWindow* TWin32ListWindow::ListWindowOfListBox(HWND wnd) {
 void TWin32ListWindow::CreateControls() {
     auto child = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, int id) {
         HWND wnd =
-            CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, wnd_,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+            CreateWindowUtf8(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, wnd_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         if (!wnd)
             throw std::runtime_error(
                 Format("Cannot create the controls of the window \"%s\"", {form_.Caption}));
@@ -404,18 +270,19 @@ void TWin32ListWindow::CreateControls() {
         buttons_[i] = child(0, kSpeedButtonClass, kButtons[i].Hint, 0, kButtons[i].Id);
     // The hover text takes a second line where the window is too narrow for the longest one.
     label_ = child(0, "STATIC", "", SS_LEFT | SS_NOPREFIX, kIdLabel);
-    header_ = child(0, WC_HEADERA, "", HDS_HORZ | HDS_FULLDRAG, kIdHeader);
+    header_ = child(0, "SysHeader32", "", HDS_HORZ | HDS_FULLDRAG, kIdHeader);
     const struct {
         const char* text;
         int width;
     } sections[] = {{"Title", frame_.HeaderSection0Width}, {"URL", frame_.HeaderSection1Width}};
     for (size_t i = 0; i < std::size(sections); ++i) {
-        HDITEMA item{};
+        std::wstring text = WideFromUtf8(sections[i].text);
+        HDITEMW item{};
         item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
         item.cxy = layout_(sections[i].width);
-        item.pszText = const_cast<char*>(sections[i].text);
+        item.pszText = text.data();
         item.fmt = HDF_LEFT | HDF_STRING;
-        SendMessageA(header_, HDM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+        SendMessageW(header_, HDM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
     // Rows carry no data of their own: each is drawn from the record at its index.
     listBox_ = child(WS_EX_CLIENTEDGE, "LISTBOX", "",
@@ -428,24 +295,25 @@ void TWin32ListWindow::CreateControls() {
 
     // The hints. Without them the window still works, so a failure here is no error.
     tooltip_ =
-        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
-                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, wnd_, nullptr, instance_, nullptr);
+        CreateWindowUtf8(WS_EX_TOPMOST, "tooltips_class32", nullptr,
+                         WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, wnd_, nullptr, instance_, nullptr);
     if (!tooltip_)
         return;
     for (size_t i = 0; i < std::size(kButtons); ++i) {
-        TTTOOLINFOA tool{};
-        tool.cbSize = TTTOOLINFOA_V2_SIZE;
+        std::wstring hint = WideFromUtf8(kButtons[i].Hint);
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
         tool.hwnd = wnd_;
-        tool.lpszText = const_cast<char*>(kButtons[i].Hint);
+        tool.lpszText = hint.data();
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.uId = reinterpret_cast<UINT_PTR>(buttons_[i]);
-        SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         // A disabled button gets no mouse messages; the window under it does.
         tool.uFlags = TTF_SUBCLASS;
         tool.uId = static_cast<UINT_PTR>(kButtons[i].Id);
         tool.rect = ButtonRect(i);
-        SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
 
@@ -479,13 +347,13 @@ void TWin32ListWindow::ApplyDpi() {
     headerHeight_ = std::max(scale(kHeaderHeight), lineHeight_ + scale(kHeaderTextMargin));
     frame_.Dpi = scale.Dpi();
     frame_.RowHeight = std::max(scale(TFrameWinDescr::kRowHeight), lineHeight_);
-    SendMessageA(listBox_, LB_SETITEMHEIGHT, 0, static_cast<LPARAM>(frame_.RowHeight));
+    SendMessageW(listBox_, LB_SETITEMHEIGHT, 0, static_cast<LPARAM>(frame_.RowHeight));
     const int32_t widths[] = {frame_.HeaderSection0Width, frame_.HeaderSection1Width};
     for (size_t i = 0; i < std::size(widths); ++i) {
-        HDITEMA item{};
+        HDITEMW item{};
         item.mask = HDI_WIDTH;
         item.cxy = scale(widths[i]);
-        SendMessageA(header_, HDM_SETITEMA, i, reinterpret_cast<LPARAM>(&item));
+        SendMessageW(header_, HDM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
     Layout();
     InvalidateRect(wnd_, nullptr, TRUE);
@@ -516,7 +384,7 @@ void TWin32ListWindow::Layout() {
             tool.hwnd = wnd_;
             tool.uId = static_cast<UINT_PTR>(kButtons[i].Id);
             tool.rect = r;
-            SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+            SendMessageW(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
         }
     }
     const int inner = std::max(0, width - 2 * bevel);
@@ -552,15 +420,20 @@ void TWin32ListWindow::DrawRow(const DRAWITEMSTRUCT& item) {
         if (item.itemID != static_cast<UINT>(-1) && frame_.List && row < frame_.List->Count()) {
             const TWinDescr record = frame_.List->GetDescr(row);
             const TRowLayout layout = frame_.ListBoxWinDrawItem({r.left, r.top, r.right, r.bottom});
-            if (HFONT font = reinterpret_cast<HFONT>(SendMessageA(listBox_, WM_GETFONT, 0, 0)))
+            if (HFONT font = reinterpret_cast<HFONT>(SendMessageW(listBox_, WM_GETFONT, 0, 0)))
                 SelectObject(dc, font);
             SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
             SetBkMode(dc, TRANSPARENT);
             SelectObject(dc, GetStockObject(BLACK_PEN));
+            // Wide text through the system's own script handling: glyphs from linked fonts
+            // where the message font has none, and a right-to-left title in its reading
+            // order inside the left-to-right row.
             auto column = [&](const std::string& text, const TRect& clip, int x, int lineX) {
                 RECT c{clip.Left, clip.Top, clip.Right, clip.Bottom};
-                ExtTextOutA(dc, x, r.top, ETO_CLIPPED, &c, text.data(),
-                            static_cast<UINT>(text.size()), nullptr);
+                AssignUtf16FromUtf8(text, wideRow_);
+                ExtTextOutW(dc, x, r.top, ETO_CLIPPED, &c,
+                            reinterpret_cast<const wchar_t*>(wideRow_.data()),
+                            static_cast<UINT>(wideRow_.size()), nullptr);
                 MoveToEx(dc, lineX, r.top, nullptr);
                 LineTo(dc, lineX, r.bottom);
             };
@@ -580,10 +453,10 @@ void TWin32ListWindow::HeaderSectionResized(int section, int width, bool applied
     Run([&] { taken = frame_.HeaderControl1SectionResize(section, asked); });
     if (taken == asked || !applied)
         return;  // while tracking, the header's own change notice follows
-    HDITEMA item{};
+    HDITEMW item{};
     item.mask = HDI_WIDTH;
     item.cxy = scale(taken);
-    SendMessageA(header_, HDM_SETITEMA, static_cast<WPARAM>(section),
+    SendMessageW(header_, HDM_SETITEMW, static_cast<WPARAM>(section),
                  reinterpret_cast<LPARAM>(&item));
 }
 
@@ -594,33 +467,33 @@ void TWin32ListWindow::ShowFrame() {
         shownRowsVersion_ = frame_.RowsVersion();
         const int rows = frame_.RowCount();
         // Rows come and go under the user's eyes (the monitor adds them): the view stays put.
-        const LRESULT top = SendMessageA(listBox_, LB_GETTOPINDEX, 0, 0);
-        SendMessageA(listBox_, WM_SETREDRAW, FALSE, 0);
-        if (SendMessageA(listBox_, LB_GETCOUNT, 0, 0) != rows)
-            SendMessageA(listBox_, LB_SETCOUNT, static_cast<WPARAM>(rows), 0);
+        const LRESULT top = SendMessageW(listBox_, LB_GETTOPINDEX, 0, 0);
+        SendMessageW(listBox_, WM_SETREDRAW, FALSE, 0);
+        if (SendMessageW(listBox_, LB_GETCOUNT, 0, 0) != rows)
+            SendMessageW(listBox_, LB_SETCOUNT, static_cast<WPARAM>(rows), 0);
         const std::vector<bool> shown = SelectionOf(listBox_, rows);
         for (int i = 0; i < rows; ++i) {
             const bool wanted = frame_.Selected(i);
             if (wanted != shown[static_cast<size_t>(i)])
-                SendMessageA(listBox_, LB_SETSEL, wanted, i);
+                SendMessageW(listBox_, LB_SETSEL, wanted, i);
         }
         if (frame_.ItemIndex >= 0 && frame_.ItemIndex < rows)
-            SendMessageA(listBox_, LB_SETCARETINDEX, static_cast<WPARAM>(frame_.ItemIndex), FALSE);
+            SendMessageW(listBox_, LB_SETCARETINDEX, static_cast<WPARAM>(frame_.ItemIndex), FALSE);
         if (top >= 0)
-            SendMessageA(listBox_, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
-        SendMessageA(listBox_, WM_SETREDRAW, TRUE, 0);
+            SendMessageW(listBox_, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+        SendMessageW(listBox_, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(listBox_, nullptr, TRUE);
     }
     if (frame_.LabelWhen != shownLabel_) {
         shownLabel_ = frame_.LabelWhen;
-        SetWindowTextA(label_, shownLabel_.c_str());
+        SetWindowTextUtf8(label_, shownLabel_);
     }
     UpdateButtons();
 }
 
 void TWin32ListWindow::TakeSelection() {
     const int rows = frame_.RowCount();
-    if (SendMessageA(listBox_, LB_GETCOUNT, 0, 0) != rows) {
+    if (SendMessageW(listBox_, LB_GETCOUNT, 0, 0) != rows) {
         // The rows are the frame's; the list box catches up first.
         shownRowsVersion_ = ~uint64_t{0};
         ShowFrame();
@@ -632,7 +505,7 @@ void TWin32ListWindow::TakeSelection() {
             frame_.SetSelected(i, selected[static_cast<size_t>(i)]);
     }
     frame_.ItemIndex =
-        rows > 0 ? static_cast<int>(SendMessageA(listBox_, LB_GETCARETINDEX, 0, 0)) : -1;
+        rows > 0 ? static_cast<int>(SendMessageW(listBox_, LB_GETCARETINDEX, 0, 0)) : -1;
     // The list box shows exactly what the frame now holds.
     shownRowsVersion_ = frame_.RowsVersion();
     UpdateButtons();
@@ -652,7 +525,7 @@ void TWin32ListWindow::UpdateGeometry() {
     GetClientRect(listBox_, &rc);
     frame_.ClientWidth = rc.right;
     frame_.ClientHeight = rc.bottom;
-    const LRESULT top = SendMessageA(listBox_, LB_GETTOPINDEX, 0, 0);
+    const LRESULT top = SendMessageW(listBox_, LB_GETTOPINDEX, 0, 0);
     frame_.TopIndex = top > 0 ? static_cast<int>(top) : 0;
 }
 
@@ -664,7 +537,7 @@ void TWin32ListWindow::Press(POINT p, WPARAM keys) {
         row = frame_.RowAt({p.x, p.y}, true);
     });
     const bool onSelectedRow = row >= 0 && row < frame_.RowCount() &&
-                               SendMessageA(listBox_, LB_GETSEL, static_cast<WPARAM>(row), 0) > 0;
+                               SendMessageW(listBox_, LB_GETSEL, static_cast<WPARAM>(row), 0) > 0;
     if (!shift && onSelectedRow) {
         // Dragging the selection must not first shrink it to the pressed row.
         SetFocus(listBox_);
@@ -806,7 +679,7 @@ LRESULT TWin32ListWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         default:
             break;
     }
-    return DefWindowProcA(wnd_, message, wParam, lParam);
+    return DefWindowProcW(wnd_, message, wParam, lParam);
 }
 
 LRESULT TWin32ListWindow::OnListBoxMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -890,17 +763,17 @@ LRESULT CALLBACK TWin32ListWindow::WindowProc(HWND wnd, UINT message, WPARAM wPa
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
         auto* self = static_cast<TWin32ListWindow*>(create->lpCreateParams);
         self->wnd_ = wnd;
-        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
-    auto* self = reinterpret_cast<TWin32ListWindow*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    auto* self = reinterpret_cast<TWin32ListWindow*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
     if (!self)
-        return DefWindowProcA(wnd, message, wParam, lParam);
+        return DefWindowProcW(wnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
         self->wnd_ = nullptr;
         self->listBox_ = self->header_ = self->label_ = self->tooltip_ = nullptr;
         std::fill(std::begin(self->buttons_), std::end(self->buttons_), nullptr);
-        return DefWindowProcA(wnd, message, wParam, lParam);
+        return DefWindowProcW(wnd, message, wParam, lParam);
     }
     return self->OnMessage(message, wParam, lParam);
 }

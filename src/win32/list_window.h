@@ -83,6 +83,8 @@ private:
     HCURSOR dragCursor_ = nullptr;
 
     std::string shownLabel_;
+    // A row's text as it is drawn; kept, so that painting rows allocates nothing once it fits.
+    std::u16string wideRow_;
     uint64_t shownRowsVersion_ = ~uint64_t{0};
 
     TDrag drag_ = TDrag::None;

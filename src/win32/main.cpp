@@ -5,8 +5,10 @@
 
 #include <exception>
 
+#include "win32/code_page_win32.h"
 #include "win32/file_system_win32.h"
 #include "win32/main_window.h"
+#include "win32/wide_text.h"
 
 namespace {
 
@@ -26,11 +28,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     TComApartment com;
     vellomar::win32::TWin32FileSystem files;
     vellomar::FileSystem = &files;
+    vellomar::win32::TWin32AnsiCodePage ansi;
+    vellomar::AnsiCodePage = &ansi;
     try {
         vellomar::win32::TMainWindow main(instance);
         return main.Run();
     } catch (const std::exception& e) {
-        MessageBoxA(nullptr, e.what(), "Vellomar", MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, vellomar::WideFromUtf8(e.what()).c_str(), L"Vellomar",
+                    MB_OK | MB_ICONERROR);
         return 1;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "win32/messages.h"
 #include "win32/res/resource.h"
+#include "win32/wide_text.h"
 
 namespace vellomar::win32 {
 
@@ -14,7 +15,8 @@ namespace {
 const char kMainClass[] = "TFormBrantor";
 
 void ShowErrorBox(const std::string& text) {
-    MessageBoxA(nullptr, text.c_str(), "Vellomar", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    MessageBoxW(nullptr, WideFromUtf8(text).c_str(), L"Vellomar",
+                MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 }  // namespace
@@ -23,19 +25,20 @@ TMainWindow::TMainWindow(HINSTANCE instance) : instance_(instance) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    WNDCLASSEXA wc{};
+    const std::wstring className = WideFromUtf8(kMainClass);
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
     wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_VELLOMAR));
-    wc.lpszClassName = kMainClass;
-    if (!RegisterClassExA(&wc))
+    wc.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&wc))
         throw std::runtime_error("Cannot register the main window class");
     // A tool window never shown: no taskbar button, no place in the task switcher. Should
     // another program show it, FormShow is not called: the window is 0 x 0, and taking the
     // tray icon away then would leave the user nothing to click.
-    wnd_ = CreateWindowExA(WS_EX_TOOLWINDOW, kMainClass, "FormBrantor", WS_POPUP, 0, 0, 0, 0,
-                           nullptr, nullptr, instance, this);
+    wnd_ = CreateWindowUtf8(WS_EX_TOOLWINDOW, kMainClass, "FormBrantor", WS_POPUP, 0, 0, 0, 0,
+                            nullptr, nullptr, instance, this);
     if (!wnd_)
         throw std::runtime_error("Cannot create the main window");
     // Explorer announces a new notification area with this message after a restart.
@@ -75,9 +78,9 @@ int TMainWindow::Run() {
     SetTimer(wnd_, kMonitorTimer, kMonitorPeriodMs, nullptr);
     MSG msg;
     BOOL got;
-    while ((got = GetMessageA(&msg, nullptr, 0, 0)) > 0) {
+    while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     Shutdown();
     return got == 0 ? static_cast<int>(msg.wParam) : 1;
@@ -108,7 +111,7 @@ void TMainWindow::MirrorCaption() {
     const std::string& caption = program_->FormBrantor.Caption;
     if (caption == shownCaption_)
         return;
-    SetWindowTextA(wnd_, caption.c_str());
+    SetWindowTextUtf8(wnd_, caption);
     shownCaption_ = caption;
 }
 
@@ -128,7 +131,7 @@ void TMainWindow::ShowTrayMenu() {
     // Without the foreground the menu would not close when the user clicks elsewhere.
     SetForegroundWindow(wnd_);
     TrackPopupMenuEx(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, p.x, p.y, wnd_, nullptr);
-    PostMessageA(wnd_, WM_NULL, 0, 0);
+    PostMessageW(wnd_, WM_NULL, 0, 0);
     DestroyMenu(menu);
 }
 
@@ -157,7 +160,7 @@ void TMainWindow::MenuCommand(UINT id) {
             break;
         case IDM_EXIT:
             RunEvent([&] { program_->FormBrantor.Exit1Click(); });
-            PostMessageA(wnd_, WM_CLOSE, 0, 0);
+            PostMessageW(wnd_, WM_CLOSE, 0, 0);
             break;
         default:
             break;
@@ -211,7 +214,7 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             PostQuitMessage(0);
             return 0;
         default:
-            return DefWindowProcA(wnd_, message, wParam, lParam);
+            return DefWindowProcW(wnd_, message, wParam, lParam);
     }
 }
 
@@ -221,15 +224,15 @@ LRESULT CALLBACK TMainWindow::WindowProc(HWND wnd, UINT message, WPARAM wParam,
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
         auto* self = static_cast<TMainWindow*>(create->lpCreateParams);
         self->wnd_ = wnd;
-        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
-    auto* self = reinterpret_cast<TMainWindow*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    auto* self = reinterpret_cast<TMainWindow*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
     if (!self)
-        return DefWindowProcA(wnd, message, wParam, lParam);
+        return DefWindowProcW(wnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
         self->wnd_ = nullptr;
-        return DefWindowProcA(wnd, message, wParam, lParam);
+        return DefWindowProcW(wnd, message, wParam, lParam);
     }
     try {
         return self->HandleMessage(message, wParam, lParam);

@@ -1,4 +1,5 @@
 #include "win32/modal_window.h"
+#include "win32/wide_text.h"
 
 #include <algorithm>
 
@@ -48,21 +49,22 @@ void TModalDisabler::DisableWhileModal(HWND wnd) {
 }
 
 void RegisterDialogClass(HINSTANCE instance, const char* className, WNDPROC windowProc) {
-    WNDCLASSEXA wc{};
+    const std::wstring name = WideFromUtf8(className);
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = windowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = className;
-    RegisterClassExA(&wc);
+    wc.lpszClassName = name.c_str();
+    RegisterClassExW(&wc);
 }
 
 HWND CreateCentredWindow(HINSTANCE instance, const char* className, const char* caption,
                          DWORD style, DWORD exStyle, int width, int height, HWND owner,
                          void* self) {
-    HWND wnd = CreateWindowExA(exStyle, className, caption, style & ~WS_VISIBLE, 0, 0, 0, 0, owner,
-                               nullptr, instance, self);
+    HWND wnd = CreateWindowUtf8(exStyle, className, caption, style & ~WS_VISIBLE, 0, 0, 0, 0, owner,
+                                nullptr, instance, self);
     if (!wnd)
         return nullptr;
     // The window's DPI is known once it exists: on a screen of its own scale.
@@ -71,7 +73,7 @@ HWND CreateCentredWindow(HINSTANCE instance, const char* className, const char* 
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (GetMonitorInfoA(MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
+    if (GetMonitorInfoW(MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
         area = monitor.rcWork;
     const int x = area.left + (area.right - area.left - size.cx) / 2;
     const int y = area.top + (area.bottom - area.top - size.cy) / 2;
@@ -80,28 +82,22 @@ HWND CreateCentredWindow(HINSTANCE instance, const char* className, const char* 
 }
 
 std::string WindowTextOf(HWND wnd) {
-    int length = GetWindowTextLengthA(wnd);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    int copied = GetWindowTextA(wnd, text.data(), length + 1);
-    text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
-    return text;
+    return WindowTextUtf8(wnd);
 }
 
 bool RunModalLoop(HWND wnd, const std::function<bool()>& done) {
     MSG msg;
     while (!done()) {
-        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got <= 0) {
             if (got == 0)
                 PostQuitMessage(static_cast<int>(msg.wParam));
             return false;
         }
-        if (IsDialogMessageA(wnd, &msg))
+        if (IsDialogMessageW(wnd, &msg))
             continue;
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     return true;
 }
@@ -113,13 +109,13 @@ void DrawFlatButton(const DRAWITEMSTRUCT& item, COLORREF textColor) {
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
     DrawEdge(dc, &r, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
 
-    std::string text = WindowTextOf(item.hwndItem);
+    const std::wstring text = WideFromUtf8(WindowTextOf(item.hwndItem));
     RECT textRect = r;
     if (pressed)
         OffsetRect(&textRect, 1, 1);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, (item.itemState & ODS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT) : textColor);
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (item.itemState & ODS_FOCUS) {
         InflateRect(&r, -3, -3);

@@ -56,9 +56,9 @@ template <class T>
 T* WindowOwner(HWND wnd, UINT message, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    return reinterpret_cast<T*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    return reinterpret_cast<T*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
 }
 
 }  // namespace vellomar::win32

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "win32/modal_window.h"
+#include "win32/wide_text.h"
 
 namespace vellomar::win32 {
 
@@ -87,20 +88,20 @@ void TWin32OptionsDialog::ArrangeSeconds() {
     layout_.Place(editMonitorTimeout_, Place(edit, 139, 40, 21));
     layout_.Place(labelSec_, Place(sec, 142, 190 - sec, 16));
     // The arrows sit at the right end of the seconds field, at its new size.
-    SendMessageA(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
+    SendMessageW(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
 }
 
 void TWin32OptionsDialog::Mirror() {
     const TFormOptions& form = *form_;
     const bool checked[3] = {form.RBSmart1.Checked, form.RBSmart2.Checked, form.RBSmart3.Checked};
     for (int i = 0; i < 3; ++i)
-        SendMessageA(radio_[i], BM_SETCHECK, checked[i] ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(radio_[i], BM_SETCHECK, checked[i] ? BST_CHECKED : BST_UNCHECKED, 0);
     if (WindowTextOf(editMonitorTimeout_) != form.EditMonitorTimeout.Text)
-        SetWindowTextA(editMonitorTimeout_, form.EditMonitorTimeout.Text.c_str());
-    SendMessageA(upDown_, UDM_SETRANGE32, static_cast<WPARAM>(form.UpDown1.Min),
+        SetWindowTextUtf8(editMonitorTimeout_, form.EditMonitorTimeout.Text);
+    SendMessageW(upDown_, UDM_SETRANGE32, static_cast<WPARAM>(form.UpDown1.Min),
                  static_cast<LPARAM>(form.UpDown1.Max));
-    SendMessageA(upDown_, UDM_SETPOS32, 0, static_cast<LPARAM>(form.UpDown1.Position));
-    SendMessageA(checkBoxAutoStart_, BM_SETCHECK,
+    SendMessageW(upDown_, UDM_SETPOS32, 0, static_cast<LPARAM>(form.UpDown1.Position));
+    SendMessageW(checkBoxAutoStart_, BM_SETCHECK,
                  form.CheckBoxAutoStart.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
@@ -125,7 +126,7 @@ TModalResult TWin32OptionsDialog::ShowModal(
     // Focus on an unchecked radio button would check it: the checked one, else OK.
     HWND focus = okButton_;
     for (HWND radio : radio_) {
-        if (SendMessageA(radio, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        if (SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED)
             focus = radio;
     }
     SetFocus(focus);
@@ -149,7 +150,7 @@ LRESULT CALLBACK TWin32OptionsDialog::WindowProc(HWND wnd, UINT message, WPARAM 
     auto* self = WindowOwner<TWin32OptionsDialog>(wnd, message, lParam);
     if (self && self->form_ && self->wnd_ == wnd)
         return self->HandleMessage(message, wParam, lParam);
-    return DefWindowProcA(wnd, message, wParam, lParam);
+    return DefWindowProcW(wnd, message, wParam, lParam);
 }
 
 LRESULT TWin32OptionsDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -164,7 +165,7 @@ LRESULT TWin32OptionsDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM l
             }
             if (id == kIdCheckBoxAutoStart && HIWORD(wParam) == BN_CLICKED) {
                 form.CheckBoxAutoStart.Checked =
-                    SendMessageA(checkBoxAutoStart_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                    SendMessageW(checkBoxAutoStart_, BM_GETCHECK, 0, 0) == BST_CHECKED;
                 Mirror();
                 return 0;
             }
@@ -225,7 +226,7 @@ LRESULT TWin32OptionsDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM l
         default:
             break;
     }
-    return DefWindowProcA(wnd_, message, wParam, lParam);
+    return DefWindowProcW(wnd_, message, wParam, lParam);
 }
 
 }  // namespace vellomar::win32

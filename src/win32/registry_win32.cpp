@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "support/text_format.h"
+#include "win32/wide_text.h"
 
 namespace vellomar::win32 {
 
@@ -40,6 +43,38 @@ DWORD TypeToWin32(TRegType type) {
     }
 }
 
+bool IsText(TRegType type) {
+    return type == TRegType::String || type == TRegType::ExpandString;
+}
+
+// A string value as the registry holds it (UTF-16, perhaps without its terminating zero) in
+// the program's UTF-8, with one terminating zero, as the portable code reads strings.
+std::vector<uint8_t> Utf8Data(const std::vector<uint8_t>& wide) {
+    std::u16string text(wide.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(wide[2 * i] | wide[2 * i + 1] << 8);
+    text.erase(std::min(text.find(u'\0'), text.size()));
+    const std::string utf8 = Utf8FromUtf16(text);
+    std::vector<uint8_t> out(utf8.begin(), utf8.end());
+    out.push_back(0);
+    return out;
+}
+
+// The program's UTF-8 string (up to its first zero) as the registry's UTF-16, zero included.
+std::vector<uint8_t> WideData(const std::vector<uint8_t>& utf8) {
+    auto end = std::find(utf8.begin(), utf8.end(), uint8_t{0});
+    const std::u16string text = Utf16FromUtf8(std::string(utf8.begin(), end));
+    std::vector<uint8_t> out;
+    out.reserve(2 * text.size() + 2);
+    for (char16_t c : text) {
+        out.push_back(static_cast<uint8_t>(c));
+        out.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
 [[noreturn]] void ThrowRegistryError(const char* what, const std::string& name, LONG code) {
     throw std::runtime_error(
         Format("%s '%s' (error %d)", {what, name, static_cast<int32_t>(code)}));
@@ -54,17 +89,18 @@ public:
     TWin32Key& operator=(const TWin32Key&) = delete;
 
     std::optional<TRegValue> ReadValue(const std::string& name) override {
+        const std::wstring wideName = WideFromUtf8(name);
         // The value may grow between the size query and the read: ask again until it fits.
         for (int attempt = 0; attempt < 8; ++attempt) {
             DWORD type = 0;
             DWORD size = 0;
-            LONG rc = RegQueryValueExA(key_, name.c_str(), nullptr, &type, nullptr, &size);
+            LONG rc = RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, nullptr, &size);
             if (rc == ERROR_FILE_NOT_FOUND)
                 return std::nullopt;
             if (rc != ERROR_SUCCESS)
                 ThrowRegistryError("Cannot read registry value", name, rc);
             TRegValue value{TypeFromWin32(type), std::vector<uint8_t>(size)};
-            rc = RegQueryValueExA(key_, name.c_str(), nullptr, &type,
+            rc = RegQueryValueExW(key_, wideName.c_str(), nullptr, &type,
                                   value.Data.empty() ? nullptr : value.Data.data(), &size);
             if (rc == ERROR_MORE_DATA)
                 continue;
@@ -74,21 +110,24 @@ public:
                 ThrowRegistryError("Cannot read registry value", name, rc);
             value.Type = TypeFromWin32(type);
             value.Data.resize(size);
+            if (IsText(value.Type))
+                value.Data = Utf8Data(value.Data);
             return value;
         }
         ThrowRegistryError("Registry value keeps changing", name, ERROR_MORE_DATA);
     }
 
     void WriteValue(const std::string& name, const TRegValue& value) override {
-        LONG rc = RegSetValueExA(key_, name.c_str(), 0, TypeToWin32(value.Type),
-                                 value.Data.empty() ? nullptr : value.Data.data(),
-                                 static_cast<DWORD>(value.Data.size()));
+        const std::vector<uint8_t> wide = IsText(value.Type) ? WideData(value.Data) : value.Data;
+        LONG rc =
+            RegSetValueExW(key_, WideFromUtf8(name).c_str(), 0, TypeToWin32(value.Type),
+                           wide.empty() ? nullptr : wide.data(), static_cast<DWORD>(wide.size()));
         if (rc != ERROR_SUCCESS)
             ThrowRegistryError("Cannot write registry value", name, rc);
     }
 
     void DeleteValue(const std::string& name) override {
-        LONG rc = RegDeleteValueA(key_, name.c_str());
+        LONG rc = RegDeleteValueW(key_, WideFromUtf8(name).c_str());
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
             ThrowRegistryError("Cannot delete registry value", name, rc);
     }
@@ -107,23 +146,23 @@ HKEY RootKey(TRegRoot root) {
     return root == TRegRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
-std::string SubKey(std::string_view path) {
+std::wstring SubKey(std::string_view path) {
     while (!path.empty() && path.front() == '\\')
         path.remove_prefix(1);
-    return std::string(path);
+    return WideFromUtf8(path);
 }
 
 }  // namespace
 
 std::unique_ptr<TRegistryKey> TWin32Registry::OpenKey(TRegRoot root, std::string_view path,
                                                       TRegAccess access) {
-    std::string subKey = SubKey(path);
+    std::wstring subKey = SubKey(path);
     HKEY rootKey = RootKey(root);
     HKEY key = nullptr;
     // Read and write, not KEY_ALL_ACCESS: a key whose owner lets users set values but not
     // change its permissions must still count as writable.
     REGSAM sam = access == TRegAccess::Read ? KEY_READ : KEY_READ | KEY_WRITE;
-    if (RegOpenKeyExA(rootKey, subKey.c_str(), 0, sam, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(rootKey, subKey.c_str(), 0, sam, &key) != ERROR_SUCCESS)
         return nullptr;
     return std::make_unique<TWin32Key>(key);
 }
@@ -131,7 +170,7 @@ std::unique_ptr<TRegistryKey> TWin32Registry::OpenKey(TRegRoot root, std::string
 std::unique_ptr<TRegistryKey> TWin32Registry::OpenOrCreateKey(TRegRoot root,
                                                               std::string_view path) {
     HKEY key = nullptr;
-    if (RegCreateKeyExA(RootKey(root), SubKey(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (RegCreateKeyExW(RootKey(root), SubKey(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return nullptr;
     return std::make_unique<TWin32Key>(key);

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "win32/wide_text.h"
+
 namespace vellomar::win32 {
 
 TDateTime TWin32Clock::Now() const {
@@ -15,22 +17,23 @@ TDateTime TWin32Clock::Now() const {
 }
 
 bool TWin32Shell::OpenDocument(const std::string& target) {
-    SHELLEXECUTEINFOA info{};
+    const std::wstring file = WideFromUtf8(target);
+    SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpFile = target.c_str();
+    info.lpFile = file.c_str();
     info.nShow = SW_SHOWDEFAULT;
-    return ShellExecuteExA(&info) != FALSE;
+    return ShellExecuteExW(&info) != FALSE;
 }
 
 std::string ModuleFileName() {
-    std::vector<char> buffer(MAX_PATH);
+    std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0)
             return {};
         if (n < buffer.size())
-            return std::string(buffer.data(), n);
+            return Utf8FromWide(buffer.data(), n);
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -38,9 +41,10 @@ std::string ModuleFileName() {
 namespace {
 
 char LocaleSeparator(LCTYPE type, char fallback) {
-    char text[8] = {};
-    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, type, text, sizeof(text)) > 1)
-        return text[0];
+    // The log's time and date carry one byte for each: a separator outside ASCII keeps ours.
+    wchar_t text[8] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, 8) > 1 && text[0] > 0 && text[0] < 0x80)
+        return static_cast<char>(text[0]);
     return fallback;
 }
 

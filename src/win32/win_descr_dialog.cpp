@@ -4,6 +4,7 @@
 #include <string>
 
 #include "win32/modal_window.h"
+#include "win32/wide_text.h"
 
 namespace vellomar::win32 {
 
@@ -49,8 +50,8 @@ TModalResult TWin32FormWinDescr::ShowModal() {
         throw std::runtime_error("Cannot make a visible window modal");
     // Owned by the list window that asked for it, so that it stays above that window.
     Create(GetActiveWindow());
-    SetWindowTextA(editCaption_, EditCaption.Text.c_str());
-    SetWindowTextA(editURL_, EditURL.Text.c_str());
+    SetWindowTextUtf8(editCaption_, EditCaption.Text);
+    SetWindowTextUtf8(editURL_, EditURL.Text);
     result_ = TModalResult::None;
     ShowWindow(wnd_, SW_SHOW);
     SetForegroundWindow(wnd_);
@@ -97,7 +98,7 @@ LRESULT CALLBACK TWin32FormWinDescr::WindowProc(HWND wnd, UINT message, WPARAM w
                 break;
         }
     }
-    return DefWindowProcA(wnd, message, wParam, lParam);
+    return DefWindowProcW(wnd, message, wParam, lParam);
 }
 
 }  // namespace vellomar::win32

@@ -154,7 +154,7 @@ def run_probe(wine, folder, *args, name="probe"):
     if rc != 0:
         raise AssertionError(f"the probe ended with {rc}")
     wait_for(out.exists, 30, "the probe's report")
-    return ProbeReport(out.read_text(encoding="latin-1"))
+    return ProbeReport(out.read_text(encoding="utf-8", errors="replace"))
 
 
 class Checks:

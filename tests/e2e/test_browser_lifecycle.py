@@ -57,7 +57,7 @@ def close_requests(checks, wine, folder, fakes):
             watcher.kill()
             watcher.wait(timeout=30)
 
-    report = ProbeReport(out.read_text(encoding="latin-1"))
+    report = ProbeReport(out.read_text(encoding="utf-8", errors="replace"))
     last = report.scans[-1]
     before = report.scans[-2]["records"] if len(report.scans) > 1 else []
     index_before = {int(r["wnd"], 16): int(r["index"]) for r in before}.get(closes)

@@ -29,6 +29,8 @@ def stamp(length, offset):
 
 def lines_with_offsets(data, start=0):
     out, offset = [], start
+    if start == 0 and data.startswith(b"\xef\xbb\xbf"):  # the byte-order mark leads the file
+        data, offset = data[3:], 3
     for line in data.split(b"\r\n")[:-1]:
         out.append((offset, line.decode("latin-1")))
         offset += len(line) + 2

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The browser registry over the real desktop tells the browser windows of today's browsers from
 their other windows: owned menus, tool windows, picture-in-picture always on top, developer tools
-without the suffix, the hidden zero-size window; and reads their titles as the ANSI read gives them
-(Edge's zero-width space as "?", Firefox's em dash as 0x97)."""
+without the suffix, the hidden zero-size window; and reads their titles whole through the wide
+read (Edge's zero-width space, Firefox's em dash)."""
 from fake_browser import KIND_NONE, Fakes, run_probe, run_scenario
 from todays_browsers import window
 from wine_env import Wine, scenario_dir
@@ -101,10 +101,10 @@ def main(checks):
                      "the bubble is a tool window")
         checks.check(int(inspected(chrome, "w3").get("exstyle", "0"), 16) & WS_EX_TOPMOST,
                      "picture-in-picture is always on top")
-        checks.equal(inspected(edge, "w0").get("text"), "Inbox - Personal - Microsoft? Edge",
-                     "the ANSI read turns Edge's zero-width space into '?'")
-        checks.equal(inspected(firefox, "w0").get("text"), "A - B \x97 Mozilla Firefox",
-                     "the ANSI read gives Firefox's em dash as 0x97")
+        checks.equal(inspected(edge, "w0").get("text"), "Inbox - Personal - Microsoft\u200b Edge",
+                     "the wide read keeps Edge's zero-width space")
+        checks.equal(inspected(firefox, "w0").get("text"), "A - B \u2014 Mozilla Firefox",
+                     "the wide read keeps Firefox's em dash")
 
 
 if __name__ == "__main__":

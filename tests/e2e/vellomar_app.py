@@ -24,6 +24,17 @@ SHOW_OPTIONS_MESSAGE = 0x0BA2
 VK_CONTROL = 0x11
 OPTIONS_CLASS = "VellomarOptions"
 START_TIMEOUT = 60
+UTF8_BOM = b"\xef\xbb\xbf"
+
+
+def decode_log(data):
+    """The log's text: UTF-8 after its byte-order mark."""
+    return data.removeprefix(UTF8_BOM).decode("utf-8", errors="replace")
+
+
+def decode_record(version, data):
+    """A list file's record text: version 1 in code page 1252 (Wine's here), others UTF-8."""
+    return data.decode("cp1252", errors="replace") if version == 1 else data.decode("utf-8")
 
 
 class Vellomar:
@@ -120,7 +131,7 @@ class Vellomar:
         path = self.home / "vellomar.LOG"
         if not path.exists():
             return []
-        return path.read_bytes().decode("latin-1").split("\r\n")[:-1]
+        return decode_log(path.read_bytes()).split("\r\n")[:-1]
 
     def event_lines(self):
         """The stamped lines, without time prefix and stamp number."""
@@ -139,12 +150,12 @@ class Vellomar:
         if not path.exists():
             return None
         data = path.read_bytes()
-        count = struct.unpack_from("<i", data, 4)[0]
+        version, count = struct.unpack_from("<Ii", data, 0)
         pos, records = 8, []
         for _ in range(count):
             length = struct.unpack_from("<h", data, pos)[0]
             pos += 2
-            text = data[pos:pos + max(length, 0)].decode("latin-1")
+            text = decode_record(version, data[pos:pos + max(length, 0)])
             pos += max(length, 0)
             fields = text.split("\x01")
             records.append((fields[1], fields[2], int(fields[4])))

@@ -56,12 +56,12 @@ TEST_F(TodaysBrowsersTest, EachBrowserIsARowOfExecutableClassAndTitleSuffix) {
         {kChromePid, "Chrome_WidgetWin_1", "News - Google Chrome", bkChrome},
         {kChromePid, "Chrome_WidgetWin_0", "Build - Chromium", bkChrome},
         {kChromePid, "chrome_widgetwin_12", "News - Google Chrome", bkChrome},
-        {kEdgePid, "Chrome_WidgetWin_1", "Inbox - Personal - Microsoft? Edge", bkEdge},
-        {kEdgePid, "Chrome_WidgetWin_1", "New tab - [InPrivate] - Microsoft? Edge", bkEdge},
+        {kEdgePid, "Chrome_WidgetWin_1", "Inbox - Personal - Microsoft\u200b Edge", bkEdge},
+        {kEdgePid, "Chrome_WidgetWin_1", "New tab - [InPrivate] - Microsoft\u200b Edge", bkEdge},
         {kBravePid, "Chrome_WidgetWin_1", "Page - Brave", bkBrave},
         {kBravePid, "Chrome_WidgetWin_1", "Task Manager - Brave", bkBrave},  // has the suffix
-        {kFirefoxPid, "MozillaWindowClass", "Page \x97 Mozilla Firefox", bkFirefox},
-        {kFirefoxPid, "MozillaWindowClass", "Page \x97 Mozilla Firefox Private Browsing",
+        {kFirefoxPid, "MozillaWindowClass", "Page \u2014 Mozilla Firefox", bkFirefox},
+        {kFirefoxPid, "MozillaWindowClass", "Page \u2014 Mozilla Firefox Private Browsing",
          bkFirefox},
         {kVivaldiPid, "Chrome_WidgetWin_1", "Page - Vivaldi", bkVivaldi},
         {kOperaNewPid, "Chrome_WidgetWin_1", "Page - Opera", bkOperaChromium},
@@ -71,8 +71,8 @@ TEST_F(TodaysBrowsersTest, EachBrowserIsARowOfExecutableClassAndTitleSuffix) {
         {kEdgePid, "Chrome_WidgetWin_1", "News - Google Chrome", bkNone},
         {kChromePid, "Chrome_WidgetWin", "News - Google Chrome", bkNone},
         {kChromePid, "Chrome_RenderWidgetHostHWND", "News - Google Chrome", bkNone},
-        {kFirefoxPid, "MozillaDialogClass", "Page \x97 Mozilla Firefox", bkNone},
-        {kFirefoxPid, "MozillaWindowClassX", "Page \x97 Mozilla Firefox", bkNone},
+        {kFirefoxPid, "MozillaDialogClass", "Page \u2014 Mozilla Firefox", bkNone},
+        {kFirefoxPid, "MozillaWindowClassX", "Page \u2014 Mozilla Firefox", bkNone},
         {kExplorerPid, "Chrome_WidgetWin_1", "News - Google Chrome", bkNone},
     };
     for (const Case& c : cases) {
@@ -126,8 +126,9 @@ TEST_F(TodaysBrowsersTest, OnlyTheBrowsersOwnWindowsAreBrowserWindows) {
 
 TEST_F(TodaysBrowsersTest, TheScanTracksTheBrowserWindowsAmongTheBrowsersOtherWindows) {
     HWnd chrome = AddWindow(kChromePid, "Chrome_WidgetWin_1", "Chrome page - Google Chrome");
-    HWnd edge = AddWindow(kEdgePid, "Chrome_WidgetWin_1", "Edge page - Work - Microsoft? Edge");
-    HWnd firefox = AddWindow(kFirefoxPid, "MozillaWindowClass", "Fox page \x97 Mozilla Firefox");
+    HWnd edge =
+        AddWindow(kEdgePid, "Chrome_WidgetWin_1", "Edge page - Work - Microsoft\u200b Edge");
+    HWnd firefox = AddWindow(kFirefoxPid, "MozillaWindowClass", "Fox page \u2014 Mozilla Firefox");
     for (int i = 0; i < 20; ++i) {
         sim::TWindowSpec menu;
         menu.Class = "Chrome_WidgetWin_2";
@@ -157,8 +158,8 @@ TEST_F(TodaysBrowsersTest, TheScanTracksTheBrowserWindowsAmongTheBrowsersOtherWi
     EXPECT_EQ(desktop.Calls().WindowText, 0u);  // the menus are turned away before their titles
 
     // A narrow window of today's browsers has the pop-up shape.
-    HWnd narrow =
-        AddWindow(kEdgePid, "Chrome_WidgetWin_1", "Ad - Work - Microsoft? Edge", {0, 0, 240, 400});
+    HWnd narrow = AddWindow(kEdgePid, "Chrome_WidgetWin_1", "Ad - Work - Microsoft\u200b Edge",
+                            {0, 0, 240, 400});
     browsers.ScanBrowserWindows(3);
     ASSERT_EQ(browsers.IndexOfWnd(narrow), 3);
     EXPECT_TRUE(browsers.Items(3).LooksLikePopup());
@@ -193,27 +194,39 @@ TEST(TodaysBrowsersTitleTest, CutsEachBrowsersSuffix) {
         {bkChrome, " - Google Chrome", "D"},
         {bkChrome, "Google Chrome", "Google Chrome"},  // no suffix: only trimmed
         {bkChrome, "Mail ", "Mail"},
-        {bkEdge, "Inbox - Personal - Microsoft? Edge", "Inbox"},
-        {bkEdge, "A - B - Work - Microsoft? Edge", "A - B"},
-        {bkEdge, "New InPrivate tab - [InPrivate] - Microsoft? Edge", "New InPrivate tab"},
-        {bkEdge, "Inbox and 3 more pages - Personal - Microsoft? Edge", "Inbox"},
-        {bkEdge, "Inbox and 1 more page - Personal - Microsoft? Edge", "Inbox"},
-        {bkEdge, "Sand and more pages - Personal - Microsoft? Edge", "Sand and more pages"},
+        {bkEdge, "Inbox - Personal - Microsoft\u200b Edge", "Inbox"},
+        {bkEdge, "A - B - Work - Microsoft\u200b Edge", "A - B"},
+        {bkEdge, "New InPrivate tab - [InPrivate] - Microsoft\u200b Edge", "New InPrivate tab"},
+        {bkEdge, "Inbox and 3 more pages - Personal - Microsoft\u200b Edge", "Inbox"},
+        {bkEdge, "Inbox and 1 more page - Personal - Microsoft\u200b Edge", "Inbox"},
+        {bkEdge, "Sand and more pages - Personal - Microsoft\u200b Edge", "Sand and more pages"},
         {bkEdge, "Inbox - Personal - Microsoft Edge", "Inbox"},
-        {bkEdge, "Inbox - Microsoft? Edge", "Inbox"},
+        {bkEdge, "Inbox - Microsoft\u200b Edge", "Inbox"},
         {bkEdge, "Inbox - Personal", "Inbox - Personal"},
         {bkBrave, "Page - Brave", "Page"},
         {bkBrave, "Task Manager - Brave", "Task Manager"},
-        {bkFirefox, "Page \x97 Mozilla Firefox", "Page"},
-        {bkFirefox, "A - B \x97 Mozilla Firefox", "A - B"},
-        {bkFirefox, "Page \x97 Mozilla Firefox Private Browsing", "Page"},
+        {bkFirefox, "Page \u2014 Mozilla Firefox", "Page"},
+        {bkFirefox, "A - B \u2014 Mozilla Firefox", "A - B"},
+        {bkFirefox, "Page \u2014 Mozilla Firefox Private Browsing", "Page"},
         {bkFirefox, "Page - Mozilla Firefox", "Page"},
         {bkFirefox, "Mozilla Firefox", "Mozilla Firefox"},
-        {bkFirefox, "Page \x97 Mozilla Firefox \x97 Mozilla Firefox", "Page \x97 Mozilla Firefox"},
+        {bkFirefox, "Page \u2014 Mozilla Firefox \u2014 Mozilla Firefox",
+         "Page \u2014 Mozilla Firefox"},
         {bkVivaldi, "Page - Vivaldi", "Page"},
         {bkOperaChromium, "Page - Opera", "Page"},
+        // Titles in every script, cut by the same suffixes; nothing of the page's own is lost.
+        {bkChrome, "Новости дня - Google Chrome", "Новости дня"},
+        {bkChrome, "(3) Inbox \U0001F4EC - Google Chrome", "(3) Inbox \U0001F4EC"},
+        {bkEdge, "收件箱 - 工作 - Microsoft\u200b Edge", "收件箱"},
+        {bkEdge, "Ειδήσεις and 2 more pages - Personal - Microsoft\u200b Edge", "Ειδήσεις"},
+        {bkFirefox, "الأخبار \u2014 Mozilla Firefox", "الأخبار"},
+        {bkFirefox, "समाचार - हिंदी \u2014 Mozilla Firefox", "समाचार - हिंदी"},
+        {bkBrave, "\u00a0Página\u00a0 - Brave", "\u00a0Página\u00a0"},  // only ASCII blanks trimmed
+        // Edge's name read the old way, with "?" for the zero-width space, is not Edge's name.
+        {bkEdge, "Inbox - Microsoft? Edge", "Inbox - Microsoft? Edge"},
         // The old browsers keep the old rule.
         {bkExplorer, "Welcome - Microsoft Internet Explorer", "Welcome"},
+        {bkExplorer, "Добро пожаловать - Microsoft Internet Explorer", "Добро пожаловать"},
         {bkOpera, "Page - Netscape", "Page"},
         {bkExplorer, "News - Google Chrome", "News - Google Chrome"},
     };

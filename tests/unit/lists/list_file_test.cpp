@@ -68,7 +68,7 @@ TEST_F(ListFile, SaveWritesTheLayoutByteForByte) {
     TWinDescrList list;
     list.AddDescr("", "Win", "http://x/", "", 1, 0, 1700000000);
     list.Add("");
-    list.AddDescr("sp", "\xe9t\xe9", "", "", 0, -1, -5);
+    list.AddDescr("sp", "été", "", "", 0, -1, -5);  // fits code page 1252: the old version
     list.SaveRecords("closeit.pps");
     EXPECT_FALSE(list.Modified);
     EXPECT_EQ(ReadFileBytes(Path()),
@@ -307,11 +307,13 @@ TEST_F(ListFile, RecordsRoundTripUpToTheLongestTextTheLayoutHolds) {
     TWinDescrList list;
     std::string longest(kMaxRecordText, 'x');
     longest[5] = kFieldSeparator;
-    std::string allBytes;
-    for (int b = 0; b < 256; ++b)
-        allBytes.push_back(static_cast<char>(b));
+    // Every byte a text can hold alone, and characters of every length in UTF-8.
+    std::string allCharacters;
+    for (int b = 0; b < 128; ++b)
+        allCharacters.push_back(static_cast<char>(b));
+    allCharacters += "é€Жʼ新\uFFFD\U0001F4EC\U0010FFFF";
     list.Add(longest);
-    list.Add(allBytes);
+    list.Add(allCharacters);
     list.AddDescr("s1", "T", "U", "s2", -2, 3, -4);
     list.Modified = true;
     list.SaveRecords("closeit.pps");
@@ -320,6 +322,94 @@ TEST_F(ListFile, RecordsRoundTripUpToTheLongestTextTheLayoutHolds) {
     loaded.LoadRecords("closeit.pps");
     EXPECT_EQ(Entries(loaded), Entries(list));
     EXPECT_EQ(ReadFileBytes(Path()).substr(8, 2), "\xff\x7f");
+}
+
+// Version 1 holds texts in the ANSI code page (1252 here), as every earlier copy wrote them;
+// version 2 holds UTF-8. Whatever the file, the list holds valid UTF-8.
+TEST_F(ListFile, EachVersionIsReadInItsOwnEncoding) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> records;
+    } cases[] = {
+        {"old version: code page 1252 read as what it shows",
+         U32(1) + U32(3) + Entry("\x01\xe9t\xe9\x01http://caf\xe9/") +
+             Entry("\x01\x80 \x93q\x94 \x97 \x9f\xff") + Entry("plain"),
+         {"\x01été\x01http://café/", "\x01€ “q” — Ÿÿ", "plain"}},
+        {"old version: the five unassigned bytes read as the controls of their number",
+         U32(1) + U32(1) + Entry("\x81\x8d\x8f\x90\x9d"),
+         {"\u0081\u008d\u008f\u0090\u009d"}},
+        {"new version: UTF-8 as it stands",
+         U32(2) + U32(2) + Entry("\x01Новости") + Entry("\x01é"),
+         {"\x01Новости", "\x01é"}},
+        {"new version: bytes that are not UTF-8 become U+FFFD, the rest is kept",
+         U32(2) + U32(1) +
+             Entry("\x01"
+                   "a\xe9"
+                   "b\xF0\x9F"),
+         {"\x01"
+          "a\uFFFDb\uFFFD"}},
+        {"an unknown version is read as UTF-8", U32(3) + U32(1) + Entry("\xe9"), {"\uFFFD"}},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(Path(), c.bytes);
+        TWinDescrList list;
+        list.LoadRecords("closeit.pps");
+        EXPECT_EQ(Entries(list), c.records) << c.what;
+        EXPECT_FALSE(list.Modified) << c.what;
+    }
+}
+
+// The old version is written while every text has its place in the ANSI code page, so that an
+// earlier copy of the program still reads the list whole; else the new version, for all.
+TEST_F(ListFile, TheOldVersionIsWrittenWhileEveryTextFitsTheAnsiCodePage) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> records;
+        std::string bytes;
+    } cases[] = {
+        {"plain", {"a", ""}, U32(1) + U32(2) + Entry("a") + I16(0)},
+        {"code page 1252",
+         {"été €", "Ÿ\u0081"},
+         U32(1) + U32(2) + Entry("\xe9t\xe9 \x80") + Entry("\x9f\x81")},
+        {"one title in Cyrillic: all in UTF-8",
+         {"été", "Новости"},
+         U32(2) + U32(2) + Entry("été") + Entry("Новости")},
+        {"an emoji", {"Inbox \U0001F4EC"}, U32(2) + U32(1) + Entry("Inbox \U0001F4EC")},
+        {"a character of Latin-1's neighbours", {"Łódź"}, U32(2) + U32(1) + Entry("Łódź")},
+    };
+    for (const auto& c : cases) {
+        TWinDescrList list;
+        for (const std::string& record : c.records)
+            list.Add(record);
+        list.Modified = true;
+        list.SaveRecords("closeit.pps");
+        EXPECT_EQ(ReadFileBytes(Path()), c.bytes) << c.what;
+        TWinDescrList loaded;
+        loaded.LoadRecords("closeit.pps");
+        EXPECT_EQ(Entries(loaded), c.records) << c.what;
+    }
+}
+
+TEST_F(ListFile, AnOldFileGainsATitleInAnotherScriptAndKeepsEveryCharacter) {
+    WriteFileBytes(Path(), U32(1) + U32(2) +
+                               Entry("\x01"
+                                     "Caf\xe9 \x80 \x97 \xfc\x01") +
+                               Entry("\x01*Se\xf1or*\x01"));
+    TWinDescrList list;
+    list.LoadRecords("closeit.pps");
+    EXPECT_EQ(list.FindMatch("Café € — ü", ""), 0);
+    EXPECT_EQ(list.FindMatch("El Señor de la casa", ""), 1);
+    list.AddDescr("", "Новости дня", "", "", 1, 0, 1);
+    list.SaveRecords("closeit.pps");
+
+    const std::string bytes = ReadFileBytes(Path());
+    EXPECT_EQ(bytes.substr(0, 8), U32(2) + U32(3));
+    TWinDescrList loaded;
+    loaded.LoadRecords("closeit.pps");
+    EXPECT_EQ(Entries(loaded), Entries(list));
+    EXPECT_EQ(loaded.GetDescr(0).Title, "Café € — ü");
+    EXPECT_EQ(loaded.GetDescr(2).Title, "Новости дня");
 }
 
 TEST_F(ListFile, AnOverlongTitleIsShortenedInTheFileAndTheRestIsKept) {
@@ -342,6 +432,30 @@ TEST_F(ListFile, AnOverlongTitleIsShortenedInTheFileAndTheRestIsKept) {
     EXPECT_EQ(d, (TWinDescr{"", d.Title, "http://pop.example/", "", 1, 0, 1700000000}));
     // The shortened title still names the window it was made from.
     EXPECT_EQ(loaded.FindMatch(title, "http://pop.example/"), 1);
+}
+
+TEST_F(ListFile, TheLongestOldRecordIsWrittenBackWholeThoughItsUtf8IsLonger) {
+    // 32,767 bytes of "é" in code page 1252 are twice as many in UTF-8; the old version holds
+    // them as they were, so nothing is cut.
+    const std::string old = "\x01" + std::string(kMaxRecordText - 1, '\xe9');
+    WriteFileBytes(Path(), U32(1) + U32(1) + Entry(old));
+    TWinDescrList list;
+    list.LoadRecords("closeit.pps");
+    ASSERT_EQ(list.Strings(0).size(), 1 + 2 * (kMaxRecordText - 1));
+    list.Modified = true;
+    list.SaveRecords("closeit.pps");
+    EXPECT_EQ(ReadFileBytes(Path()), U32(1) + U32(1) + Entry(old));
+
+    // With a title that needs UTF-8 beside it, the same record is shortened to what the new
+    // version holds, between whole characters, and still matches the title it came from.
+    list.AddDescr("", "Ж", "", "", 0, 0, 0);
+    list.SaveRecords("closeit.pps");
+    TWinDescrList loaded;
+    loaded.LoadRecords("closeit.pps");
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_LE(loaded.Strings(0).size(), kMaxRecordText);
+    EXPECT_EQ(loaded.FindMatch(list.GetDescr(0).Title, ""), 0);
+    EXPECT_EQ(loaded.Strings(1), list.Strings(1));
 }
 
 TEST_F(ListFile, AFailedSaveLeavesTheOldFileWholeAndTriesAgainNextTime) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/utf8.h"
+
 namespace vellomar {
 namespace {
 
@@ -135,6 +137,52 @@ TEST(MatchMask, Rules) {
             << "mask [" << c.mask.substr(0, 40) << "] text [" << c.text.substr(0, 40) << "]";
 }
 
+// Titles in every script are UTF-8 on both sides, so a byte comparison matches whole
+// characters only: the rule of the asterisks holds unchanged, and two different titles of the
+// same length (which the old ANSI read made the same row of question marks) never meet.
+TEST(MatchMask, TitlesInEveryScriptAndEmoji) {
+    struct Case {
+        std::string mask;
+        std::string text;
+        bool match;
+    } cases[] = {
+        // Titles of the same length in characters and in bytes are told apart.
+        {"Новости", "Новости", true},
+        {"Новости", "Погода!", false},
+        {"Погода", "Новост", false},
+        {"Ειδήσεις", "Ειδήσεις", true},
+        {"Ειδήσεις", "ΕΙΔΗΣΕΙΣ", false},  // no case folding in any script
+        {"新闻", "体育", false},
+        {"新闻", "新闻", true},
+        {"أخبار", "أخبار", true},
+        {"أخبار", "أسعار", false},
+        {"समाचार", "समाचार", true},
+        // Trailing, leading and both asterisks over non-Latin bodies.
+        {"Новости*", "Новости дня", true},
+        {"Новости*", "Главные Новости", false},
+        {"*新闻", "今日新闻", true},
+        {"*新闻", "新闻网", false},
+        {"*αθλητικά*", "Τα αθλητικά νέα", true},
+        {"*αθλητικά*", "Τα Αθλητικά νέα", false},
+        {"*عاجل*", "خبر عاجل اليوم", true},
+        // Emoji: four bytes each, and a different emoji of the same length does not match.
+        {"(3) Inbox \U0001F4EC", "(3) Inbox \U0001F4EC", true},
+        {"(3) Inbox \U0001F4EC", "(3) Inbox \U0001F4ED", false},
+        {"*\U0001F4EC*", "Mail \U0001F4EC (3)", true},
+        {"*\U0001F4EC", "Mail \U0001F4ED", false},
+        {"\U0001F600*", "\U0001F600 smile", true},
+        // An asterisk beside a multi-byte character is still a wildcard only at the ends.
+        {"Новости*дня", "Новости*дня", true},
+        {"Новости*дня", "Новости за дня", false},
+        // The replacement character stands for itself only.
+        {"a\uFFFDb", "a\uFFFDb", true},
+        {"a\uFFFDb", "a?b", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchMask(c.mask, c.text), c.match)
+            << "mask [" << c.mask << "] text [" << c.text << "]";
+}
+
 TEST(WinDescrList, DescrOperationsSetModifiedAndPlainEntryOperationsDoNot) {
     TWinDescrList list;
     EXPECT_FALSE(list.Modified);
@@ -256,6 +304,31 @@ TEST(FitRecordText, TextsThatFitStayAndLongTitlesAreShortenedToAMaskThatStillMat
     EXPECT_EQ(d.Title.back(), '*');
     EXPECT_EQ(title.compare(0, d.Title.size() - 1, d.Title, 0, d.Title.size() - 1), 0);
     EXPECT_TRUE(MatchMask(d.Title, title));
+}
+
+TEST(FitRecordText, ACutNeverSplitsACharacter) {
+    // Titles of two-, three- and four-byte characters, cut at every offset a character can
+    // end on: what stays is valid UTF-8 and still matches the whole title.
+    for (const std::string& unit : {"é"s, "新"s, "\U0001F4EC"s}) {
+        for (size_t pad = 0; pad < 4; ++pad) {
+            std::string title(pad, 't');
+            while (title.size() < 40000)
+                title += unit;
+            std::string fitted =
+                FitRecordText(RecordText("", title, std::string(pad, 'u'), "", 1, 0, 9));
+            EXPECT_LE(fitted.size(), kMaxRecordText);
+            EXPECT_TRUE(IsValidUtf8(fitted)) << unit << " " << pad;
+            TWinDescr d = ParseRecordText(fitted);
+            EXPECT_TRUE(MatchMask(d.Title, title)) << unit << " " << pad;
+            EXPECT_EQ(d.URL, std::string(pad, 'u'));
+        }
+    }
+    std::string url;
+    while (url.size() < 40000)
+        url += "Ж";
+    TWinDescr d = ParseRecordText(FitRecordText(RecordText("", "", url + "x", "", 0, 0, 0)));
+    EXPECT_TRUE(IsValidUtf8(d.URL));
+    EXPECT_EQ(d.URL.back(), '*');
 }
 
 TEST(FitRecordText, WhenTheTitleIsNotEnoughTheOtherTextsGiveWayButTheNumbersStay) {

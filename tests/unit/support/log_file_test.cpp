@@ -49,9 +49,10 @@ TEST(LogFile, StartEmptiesAnOldLogOrCreatesANewOneAndTheBannerComesFirst) {
         else
             std::filesystem::remove(name);
         TLogFile log(name, false, clock);
-        EXPECT_EQ(ReadFileBytes(name), "");
+        EXPECT_EQ(ReadFileBytes(name), kUtf8ByteOrderMark);
         log.WriteStartBanner();
-        EXPECT_EQ(ReadFileBytes(name), expected) << "file existed: " << exists;
+        EXPECT_EQ(ReadFileBytes(name), std::string(kUtf8ByteOrderMark) + expected)
+            << "file existed: " << exists;
     }
 }
 
@@ -61,6 +62,48 @@ TEST(LogFile, KeepContentsLeavesTheFileAsItWas) {
     test::WriteFileBytes(dir.File("a.LOG"), "old\r\n");
     TLogFile log(dir.File("a.LOG"), true, clock);
     EXPECT_EQ(ReadFileBytes(dir.File("a.LOG")), "old\r\n");
+}
+
+// A kept log that earlier copies wrote in the ANSI code page gets one line that says UTF-8
+// follows, before the first new line; a kept UTF-8 log, or an empty one, gets none.
+TEST(LogFile, AKeptLogInTheOldEncodingIsContinuedInUtf8AfterALineThatSaysSo) {
+    TempDir dir;
+    sim::TFakeClock clock(SampleTime());
+    const std::string bom(kUtf8ByteOrderMark);
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"old encoding", "caf\xe9\r\n", "caf\xe9\r\nLog continues in UTF-8\r\nНовости\r\n"},
+        {"shorter than the mark", "\xe9", "\xe9Log continues in UTF-8\r\nНовости\r\n"},
+        {"UTF-8 already", bom + "café\r\n", bom + "café\r\nНовости\r\n"},
+        {"empty", "", bom + "Новости\r\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = dir.File("kept.LOG");
+        test::WriteFileBytes(name, c.before);
+        TLogFile log(name, true, clock);
+        log.LevelMask = LogLevelAll;
+        log.WriteLine(LogLevelInfo, "Новости", false);
+        EXPECT_EQ(ReadFileBytes(name), c.after) << c.what;
+    }
+}
+
+TEST(LogFile, TheStampCountsTheNoteAndTheMark) {
+    TempDir dir;
+    sim::TFakeClock clock(SampleTime());
+    const std::string name = dir.File("kept.LOG");
+    test::WriteFileBytes(name, "old\r\n");
+    TLogFile log(name, true, clock);
+    log.LevelMask = LogLevelAll;
+    log.WriteLine(LogLevelEvent, "Заголовок", true);
+    const std::string bytes = ReadFileBytes(name);
+    const size_t offset = bytes.find("05:09:042:");
+    ASSERT_NE(offset, std::string::npos);
+    EXPECT_EQ(bytes.substr(offset + 10),
+              std::to_string(TLogFile::StampNumber(18, static_cast<uint32_t>(offset))) +
+                  " Заголовок\r\n");
 }
 
 TEST(LogFile, LineLayouts) {
@@ -74,9 +117,9 @@ TEST(LogFile, LineLayouts) {
     log.WriteLine(LogLevelEvent, "Title[100%s %d %n]", true);
     auto lines = SplitLines(ReadFileBytes(dir.File("a.LOG")));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "plain");
+    EXPECT_EQ(lines[0], std::string(kUtf8ByteOrderMark) + "plain");
     EXPECT_EQ(lines[1], "05:09:042:");
-    std::string stamp = std::to_string(TLogFile::StampNumber(18, 7 + 12));
+    std::string stamp = std::to_string(TLogFile::StampNumber(18, 3 + 7 + 12));
     EXPECT_EQ(lines[2], "05:09:042:" + stamp + " Title[100%s %d %n]");
 }
 
@@ -140,7 +183,8 @@ TEST(LogFile, MaskDecidesWhatIsWritten) {
         TLogFile log(dir.File("m.LOG"), false, clock);
         log.LevelMask = c.mask;
         log.WriteLine(c.level, "line", false);
-        EXPECT_EQ(ReadFileBytes(dir.File("m.LOG")) == "line\r\n", c.written)
+        EXPECT_EQ(ReadFileBytes(dir.File("m.LOG")) == std::string(kUtf8ByteOrderMark) + "line\r\n",
+                  c.written)
             << "mask " << c.mask << " level " << c.level;
     }
 }
@@ -197,7 +241,7 @@ TEST(LogFile, AnAbsurdlyLongTextIsWrittenWhole) {
     std::string text(3 * 1024 * 1024, 'a');
     text[12345] = '\0';  // bytes pass unchanged, NULs included
     log.WriteLine(LogLevelInfo, text, false);
-    EXPECT_EQ(ReadFileBytes(dir.File("l.LOG")), text + "\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("l.LOG")), std::string(kUtf8ByteOrderMark) + text + "\r\n");
 }
 
 TEST(LogFile, SeparatorsFollowTheUser) {
@@ -210,7 +254,8 @@ TEST(LogFile, SeparatorsFollowTheUser) {
     log.WriteStartBanner();
     log.WriteLine(LogLevelEvent, "", true);
     EXPECT_EQ(ReadFileBytes(dir.File("s.LOG")),
-              "                ------ Start --- 15.12.26 13-05-09 ---\r\n05-09-042-\r\n");
+              std::string(kUtf8ByteOrderMark) +
+                  "                ------ Start --- 15.12.26 13-05-09 ---\r\n05-09-042-\r\n");
 }
 
 TEST(LogFile, FileNameFollowsTheProgram) {
@@ -293,7 +338,8 @@ TEST_F(LogCap, ALogPastTheCapMovesAsideAndTheNewOneSaysWhereItContinuesFrom) {
     const std::string bytes = ReadFileBytes(name);
     std::vector<std::string> lines = SplitLines(bytes);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "                ------ Start --- 15/12/26 13:05:09 ---");
+    EXPECT_EQ(lines[0], std::string(kUtf8ByteOrderMark) +
+                            "                ------ Start --- 15/12/26 13:05:09 ---");
     EXPECT_EQ(lines[1].substr(0, 10), "05:09:042:");
     EXPECT_EQ(lines[1].substr(lines[1].size() - 33), "Log continues from vellomar.LOG.1");
     EXPECT_EQ(lines[2].substr(lines[2].size() - 6), " after");

@@ -83,3 +83,30 @@ TEST(Utf8, AssignReusesTheString) {
 
 }  // namespace
 }  // namespace vellomar
+
+namespace vellomar {
+namespace {
+
+TEST(Utf8, CutsFallBetweenWholeCharacters) {
+    struct Case {
+        std::string text;
+        size_t maxChars;
+        std::string kept;
+    } cases[] = {
+        {"", 3, ""},           {"abc", 3, "abc"},       {"abcd", 3, "abc"},
+        {"Новости", 3, "Нов"}, {"新闻网站", 2, "新闻"}, {"a\U0001F4EC\U0001F4ED", 2, "a\U0001F4EC"},
+        {"\U0001F4EC", 0, ""}, {"éé", 5, "éé"},  // fewer characters than bytes: kept whole
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        TruncateUtf8(text, c.maxChars);
+        EXPECT_EQ(text, c.kept) << c.text << " " << c.maxChars;
+    }
+    const std::string mixed = "aЖ新\U0001F4EC";  // characters of 1, 2, 3 and 4 bytes
+    const size_t boundaries[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 10, 10};
+    for (size_t pos = 0; pos < std::size(boundaries); ++pos)
+        EXPECT_EQ(Utf8Boundary(mixed, pos), boundaries[pos]) << pos;
+}
+
+}  // namespace
+}  // namespace vellomar

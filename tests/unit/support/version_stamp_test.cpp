@@ -75,7 +75,7 @@ TEST(VersionStamp, LogLineAndVersionText) {
     EXPECT_EQ(reader.askedFor, "C:\\Apps\\Vel lomar\\vellomar.exe");
     LogVersionStamp("C:\\Apps\\Vel lomar\\vellomar.exe");
     EXPECT_EQ(test::ReadFileBytes(dir.File("vellomar.LOG")),
-              "File vellomar.exe Version(1.0.5.34)\r\n");
+              std::string(kUtf8ByteOrderMark) + "File vellomar.exe Version(1.0.5.34)\r\n");
     EXPECT_EQ(VersionText(), "Vellomar 1.5 (34)");
 
     reader.resource.reset();  // no resource: zeros, no error
@@ -96,7 +96,8 @@ TEST(SystemInfo, TwoLinesFromTheRegistryWithFallbacks) {
     program.registry.SetDWord(hklm, "SOFTWARE\\Microsoft\\Internet Explorer", "Version", 11);
     LogSystemInfo();
     EXPECT_EQ(test::ReadFileBytes(dir.File("vellomar.LOG")),
-              "OS Info: Windows 10 Pro WinVersion=6.3/19045\r\nIE Info: Ver=\r\n");
+              std::string(kUtf8ByteOrderMark) +
+                  "OS Info: Windows 10 Pro WinVersion=6.3/19045\r\nIE Info: Ver=\r\n");
 
     // A 9x-style product name under Windows wins, with its own numbers.
     const char* w = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";

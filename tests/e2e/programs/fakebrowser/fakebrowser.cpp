@@ -46,8 +46,7 @@
 //   --no-caption      a WS_POPUP without title bar, as menus are; with --rect 0,0,0,0 and
 //                     --hidden, the hidden zero-size window of the Chromium browsers
 // Title options of today's browsers (for the last --window): each --title gets the browser's
-// suffix, set through the wide-character call so that the reader sees what the ANSI read of a
-// real browser's title gives (Edge's zero-width space as "?", Firefox's em dash as 0x97):
+// suffix, as the real browsers write it (Edge's zero-width space, Firefox's em dash):
 //   chrome " - Google Chrome", chromium " - Chromium", edge " - <profile> - Microsoft" U+200B
 //   " Edge", brave " - Brave", firefox " " U+2014 " Mozilla Firefox", vivaldi " - Vivaldi",
 //   opera-chromium " - Opera".
@@ -83,6 +82,7 @@
 #include <windows.h>
 #include <ole2.h>
 #include <oleacc.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -226,16 +226,16 @@ UINT Milliseconds(const std::string& text, const char* option) {
 LRESULT CallNext(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto original = OriginalProcs.find(wnd);
     if (original != OriginalProcs.end())
-        return CallWindowProcA(original->second, wnd, msg, wParam, lParam);
-    return DefWindowProcA(wnd, msg, wParam, lParam);
+        return CallWindowProcW(original->second, wnd, msg, wParam, lParam);
+    return DefWindowProcW(wnd, msg, wParam, lParam);
 }
 
 std::wstring Widen(const std::string& text) {
     if (text.empty())
         return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
     return wide;
 }
 
@@ -244,9 +244,10 @@ void ShowStep(TTarget& target) {
         std::wstring title = Widen(target.Titles[target.Step % target.Titles.size()]);
         SetWindowTextW(target.Wnd, (title + target.Suffix).c_str());
     } else if (!target.Titles.empty())
-        SetWindowTextA(target.Wnd, target.Titles[target.Step % target.Titles.size()].c_str());
+        SetWindowTextW(target.Wnd,
+                       Widen(target.Titles[target.Step % target.Titles.size()]).c_str());
     if (target.Edit && !target.Urls.empty())
-        SetWindowTextA(target.Edit, target.Urls[target.Step % target.Urls.size()].c_str());
+        SetWindowTextW(target.Edit, Widen(target.Urls[target.Step % target.Urls.size()]).c_str());
 }
 
 // Returns true when the message is answered here.
@@ -351,9 +352,11 @@ void EnsureClass(const std::string& name) {
     std::string key = Upper(name);
     if (OwnClasses.count(key))
         return;
-    WNDCLASSEXA info{};
+    // Wide windows, as the browsers' own: their titles keep every character.
+    const std::wstring wideName = Widen(name);
+    WNDCLASSEXW info{};
     info.cbSize = sizeof(info);
-    if (GetClassInfoExA(nullptr, name.c_str(), &info))
+    if (GetClassInfoExW(nullptr, wideName.c_str(), &info))
         return;
     info = {};
     info.cbSize = sizeof(info);
@@ -361,8 +364,8 @@ void EnsureClass(const std::string& name) {
     info.hInstance = Instance;
     info.hCursor = LoadCursor(nullptr, IDC_ARROW);
     info.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    info.lpszClassName = name.c_str();
-    if (!RegisterClassExA(&info))
+    info.lpszClassName = wideName.c_str();
+    if (!RegisterClassExW(&info))
         throw std::runtime_error("cannot register the window class " + name);
     OwnClasses.insert(key);
 }
@@ -374,9 +377,9 @@ bool IsOwnClass(const std::string& name) {
 HWND Create(const std::string& className, const char* text, DWORD style, DWORD exStyle,
             const RECT& r, HWND parent, void* param = nullptr) {
     EnsureClass(className);
-    HWND wnd =
-        CreateWindowExA(exStyle, className.c_str(), text, style, r.left, r.top, r.right - r.left,
-                        r.bottom - r.top, parent, nullptr, Instance, param);
+    HWND wnd = CreateWindowExW(exStyle, Widen(className).c_str(), Widen(text ? text : "").c_str(),
+                               style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                               nullptr, Instance, param);
     if (!wnd)
         throw std::runtime_error("cannot create a window of class " + className);
     return wnd;
@@ -388,9 +391,9 @@ void Attach(TTarget& target, HWND wnd, const std::string& className) {
     target.Wnd = wnd;
     Targets[wnd] = &target;
     if (!IsOwnClass(className)) {
-        auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(wnd, GWLP_WNDPROC));
+        auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(wnd, GWLP_WNDPROC));
         OriginalProcs[wnd] = original;
-        SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FakeWndProc));
+        SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FakeWndProc));
     }
 }
 
@@ -775,8 +778,24 @@ void CALLBACK ServeTimer(HWND, UINT, UINT_PTR, DWORD) noexcept {
     }
 }
 
-int Run(int argc, char** argv) {
-    ParseOptions(std::vector<std::string>(argv + 1, argv + argc), Options, false);
+// The command line in UTF-8, whatever the ANSI code page: titles come in any script.
+std::vector<std::string> Arguments() {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> out;
+    for (int i = 1; argv && i < argc; ++i) {
+        int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, text.data(), n, nullptr, nullptr);
+        text.resize(text.size() - 1);
+        out.push_back(text);
+    }
+    LocalFree(argv);
+    return out;
+}
+
+int Run() {
+    ParseOptions(Arguments(), Options, false);
     Show(Options);
     if (Options.HangAfterMs)
         SetTimer(nullptr, 0, Options.HangAfterMs, HangTimer);
@@ -786,9 +805,9 @@ int Run(int argc, char** argv) {
         SetTimer(nullptr, 0, kServePollMs, ServeTimer);
     if (LiveTopLevel > 0 || !Options.ServeName.empty()) {
         MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
         }
     }
     LogEvent(Options.EventsFile, "exit");
@@ -803,7 +822,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // interface thread: a hang here holds them up too.
     OleInitialize(nullptr);
     try {
-        return Run(__argc, __argv);
+        return Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fakebrowser: %s\n", e.what());
         return 2;
