@@ -50,7 +50,8 @@ TProgram::TProgram(TPlatform& platform)
       FormCloseIt(platform.FormWinDescr, platform.Clock),
       FormAllowIt(platform.FormWinDescr, platform.Clock),
       FormTheyWereBrowsed(platform.FormWinDescr, platform.Clock),
-      FormTheyWereClosed(platform.FormWinDescr, platform.Clock) {
+      FormTheyWereClosed(platform.FormWinDescr, platform.Clock),
+      Tabs(FormBrantor, platform.Clock) {
     Log.DateSeparator = platform.DateSeparator;
     Log.TimeSeparator = platform.TimeSeparator;
     AppLog = &Log;
@@ -114,6 +115,7 @@ void TProgram::Tick() {
         Errors.Report(folderNotice_);
     }
     RunEvent([&] { FormBrantor.Timer1Timer(); });
+    RunEvent([&] { Tabs.Tick(); });
 }
 
 std::string UnwritableFolderNotice(const std::string& folder) {

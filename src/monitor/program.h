@@ -9,6 +9,7 @@
 #include "browser/process_list.h"
 #include "lists/list_windows.h"
 #include "monitor/main_form.h"
+#include "monitor/tab_monitor.h"
 #include "support/about.h"
 #include "support/log_file.h"
 #include "support/options.h"
@@ -90,6 +91,8 @@ public:
     TFormTheyWereBrowsed FormTheyWereBrowsed;
     TFormTheyWereClosed FormTheyWereClosed;
     TFormAbout FormAbout;
+    // Pop-up tabs, as the browser extension reports them.
+    TTabMonitor Tabs;
 
 private:
     std::string unwritableFolder_;
