@@ -130,10 +130,13 @@ void TTabMonitor::TabCommitted(TTabId tab, std::string_view url) {
     if (it == tabs_.end())
         return;
     TTabData& data = it->second;
-    if (data.URL == url && data.Title.empty())
+    // The first page's title may have come before word of its commit did.
+    const bool first = !data.Committed;
+    data.Committed = true;
+    data.URL = url;
+    if (first)
         return;
     // A new page: its title is not known until the page reports it.
-    data.URL = url;
     data.Title.clear();
     data.TitleTime = 0;
 }

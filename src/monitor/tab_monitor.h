@@ -83,6 +83,7 @@ private:
         bool PopupWindow = false;
         bool LinkClicked = false;
         bool CloseSent = false;
+        bool Committed = false;
         uint64_t Order = 0;
     };
     struct TOpenerData {

@@ -133,6 +133,22 @@ TEST(TabMonitor, ATabIsJudgedOnlyOnceItHasATitleAndIsClosedOnce) {
     EXPECT_EQ(w.commands.size(), 1u);
 }
 
+TEST(TabMonitor, ATitleBeforeWordOfTheFirstCommitStillCounts) {
+    TabWorld w;
+    w.Tabs().LinkClicked(kOpener, kAdvert);
+    w.Tabs().TabOpened(kTab, kOpener, kAdvert, kPage, false);
+    w.Tabs().TabTitle(kTab, "Story");
+    w.Tabs().TabCommitted(kTab, kAdvert);
+    w.Tabs().TabRemoved(kTab);
+    EXPECT_EQ(World::Entries(w.CloseIt()), "Story|" + kAdvert + "|1;");
+    // A later page of the tab is judged by its own title, once that arrives.
+    w.Open(kPage, "Front page", true, false, kTab + 1);
+    w.Tabs().TabCommitted(kTab + 1, kAdvert);
+    EXPECT_TRUE(w.commands.empty());
+    w.Tabs().TabTitle(kTab + 1, "Story");
+    EXPECT_EQ(w.commands, (std::vector<TTabCommand>{{taClose, kTab + 1}}));
+}
+
 TEST(TabMonitor, AClickCountsOnlyForItsLinkAndOnlyForAMoment) {
     struct Case {
         const char* name;
