@@ -51,7 +51,8 @@ TProgram::TProgram(TPlatform& platform)
       FormAllowIt(platform.FormWinDescr, platform.Clock),
       FormTheyWereBrowsed(platform.FormWinDescr, platform.Clock),
       FormTheyWereClosed(platform.FormWinDescr, platform.Clock),
-      Tabs(FormBrantor, platform.Clock) {
+      Tabs(FormBrantor, platform.Clock),
+      TabRelays(FormBrantor, platform.Clock) {
     Log.DateSeparator = platform.DateSeparator;
     Log.TimeSeparator = platform.TimeSeparator;
     AppLog = &Log;
@@ -115,7 +116,10 @@ void TProgram::Tick() {
         Errors.Report(folderNotice_);
     }
     RunEvent([&] { FormBrantor.Timer1Timer(); });
-    RunEvent([&] { Tabs.Tick(); });
+    RunEvent([&] {
+        Tabs.Tick();
+        TabRelays.Tick();
+    });
 }
 
 std::string UnwritableFolderNotice(const std::string& folder) {

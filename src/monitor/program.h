@@ -10,6 +10,7 @@
 #include "lists/list_windows.h"
 #include "monitor/main_form.h"
 #include "monitor/tab_monitor.h"
+#include "monitor/tab_protocol.h"
 #include "support/about.h"
 #include "support/log_file.h"
 #include "support/options.h"
@@ -91,8 +92,10 @@ public:
     TFormTheyWereBrowsed FormTheyWereBrowsed;
     TFormTheyWereClosed FormTheyWereClosed;
     TFormAbout FormAbout;
-    // Pop-up tabs, as the browser extension reports them.
+    // Pop-up tabs, as the browser extension reports them: straight from one browser (the
+    // browser tests' host), or through the relays of any number of them.
     TTabMonitor Tabs;
+    TTabRelays TabRelays;
 
 private:
     std::string unwritableFolder_;

@@ -144,6 +144,8 @@ TTabEvent ParseTabEvent(std::string_view text) {
         event.Kind = tkTitle;
         event.Tab = TabField(message, "tab");
         event.Title = TextField(message, "title");
+    } else if (name == "bye") {
+        event.Kind = tkBye;
     } else if (name == "removed") {
         event.Kind = tkRemoved;
         event.Tab = TabField(message, "tab");
@@ -181,8 +183,65 @@ bool DispatchTabEvent(TTabMonitor& monitor, const TTabEvent& event) {
         case tkRemoved:
             monitor.TabRemoved(event.Tab);
             break;
+        case tkBye:
+            break;
     }
     return false;
+}
+
+namespace {
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
+bool SenderAllowed(std::string_view senderPath, std::string_view programPath) {
+    const size_t slash = programPath.find_last_of("\\/");
+    if (slash == std::string_view::npos || senderPath.empty())
+        return false;
+    std::string expected(programPath.substr(0, slash + 1));
+    expected += kRelayFileName;
+    return LowerAscii(senderPath) == LowerAscii(expected);
+}
+
+void TTabRelays::Receive(uint32_t relay, std::string_view message,
+                         const std::function<void(const std::string&)>& send) {
+    const TTabEvent event = ParseTabEvent(message);
+    if (event.Kind == tkBye) {
+        relays_.erase(relay);
+        return;
+    }
+    auto it = relays_.find(relay);
+    if (it == relays_.end()) {
+        if (relays_.size() >= kMaxRelays) {
+            auto oldest = relays_.begin();
+            for (auto r = relays_.begin(); r != relays_.end(); ++r)
+                if (r->second.Order < oldest->second.Order)
+                    oldest = r;
+            relays_.erase(oldest);
+        }
+        it = relays_.emplace(relay, TRelay{std::make_unique<TTabMonitor>(main_, clock_), 0}).first;
+    }
+    it->second.Order = ++order_;
+    TTabMonitor& tabs = *it->second.Tabs;
+    tabs.OnCommand = [&](const TTabCommand& command) { send(CommandJson(command)); };
+    struct Unhook {
+        TTabMonitor& tabs;
+        ~Unhook() { tabs.OnCommand = nullptr; }
+    } unhook{tabs};
+    if (DispatchTabEvent(tabs, event))
+        send(ReadyJson());
+}
+
+void TTabRelays::Tick() {
+    for (auto& [relay, data] : relays_)
+        data.Tabs->Tick();
 }
 
 }  // namespace vellomar

@@ -6,6 +6,9 @@
 // sees them.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,7 +61,8 @@ std::string FrameMessage(std::string_view text);
 // manifest and then the add-on's id.
 bool CallerAllowed(const std::vector<std::string>& arguments);
 
-enum TTabEventKind { tkHello, tkClick, tkOpened, tkCommitted, tkTitle, tkRemoved };
+// tkBye: the relay's browser let it go.
+enum TTabEventKind { tkHello, tkClick, tkOpened, tkCommitted, tkTitle, tkRemoved, tkBye };
 
 struct TTabEvent {
     TTabEventKind Kind = tkHello;
@@ -87,5 +91,35 @@ std::string ReadyJson();
 
 // Hands an event to the tab monitor. True when it was a hello that wants ReadyJson.
 bool DispatchTabEvent(TTabMonitor& monitor, const TTabEvent& event);
+
+// The name of the relay program, beside the program itself.
+constexpr std::string_view kRelayFileName = "vellomar-host.exe";
+// Whether a message comes from our own relay: the sender's program file is the relay beside
+// programPath (names compared without regard to ASCII case, as Windows does).
+bool SenderAllowed(std::string_view senderPath, std::string_view programPath);
+
+// Relays to the running program, one per browser: each has its own tabs (browsers number
+// their tabs each on their own), known by the relay's window.
+constexpr size_t kMaxRelays = 16;
+class TTabRelays {
+public:
+    TTabRelays(TFormBrantor& main, const TClock& clock) : main_(main), clock_(clock) {}
+    // One message from relay; replies go back through send while this runs. A message that
+    // is not one of ours is refused with TProtocolError and changes nothing.
+    void Receive(uint32_t relay, std::string_view message,
+                 const std::function<void(const std::string&)>& send);
+    void Tick();
+    size_t Count() const { return relays_.size(); }
+
+private:
+    struct TRelay {
+        std::unique_ptr<TTabMonitor> Tabs;
+        uint64_t Order = 0;
+    };
+    TFormBrantor& main_;
+    const TClock& clock_;
+    std::map<uint32_t, TRelay> relays_;
+    uint64_t order_ = 0;
+};
 
 }  // namespace vellomar

@@ -183,3 +183,54 @@ TEST(TabProtocol, MessagesReachTheMonitorAndVerdictsGoBack) {
 
 }  // namespace
 }  // namespace vellomar
+
+namespace vellomar {
+namespace {
+
+TEST(TabProtocol, OnlyTheRelayBesideTheProgramMaySendTabMessages) {
+    const std::string program = "C:\\Users\\Ann\\AppData\\Local\\Programs\\Vellomar\\vellomar.exe";
+    struct Case {
+        std::string sender;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\Users\\Ann\\AppData\\Local\\Programs\\Vellomar\\vellomar-host.exe", true},
+        {"c:\\users\\ann\\appdata\\local\\programs\\vellomar\\VELLOMAR-HOST.EXE", true},
+        {"C:\\Users\\Ann\\Downloads\\vellomar-host.exe", false},
+        {"C:\\Users\\Ann\\AppData\\Local\\Programs\\Vellomar\\vellomar.exe", false},
+        {"C:\\Users\\Ann\\AppData\\Local\\Programs\\Vellomar\\vellomar-host.exe.evil", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SenderAllowed(c.sender, program), c.allowed) << c.sender;
+    EXPECT_FALSE(SenderAllowed("vellomar-host.exe", "vellomar.exe"));
+}
+
+TEST(TabProtocol, EachRelayHasTabsOfItsOwn) {
+    test::World w;
+    w.Start();
+    std::vector<std::string> replies;
+    auto send = [&](const std::string& r) { replies.push_back(r); };
+    const std::string opened =
+        R"({"type":"opened","tab":5,"opener":1,"url":"http://ads/","openerUrl":"http://a/",)"
+        R"("popup":false})";
+    TTabRelays& relays = w.program->TabRelays;
+    relays.Receive(100, R"({"type":"hello"})", send);
+    EXPECT_EQ(replies, std::vector<std::string>{ReadyJson()});
+    // Two browsers with a tab 5 each: the title of one does not judge the other.
+    relays.Receive(100, opened, send);
+    relays.Receive(200, opened, send);
+    EXPECT_EQ(relays.Count(), 2u);
+    relays.Receive(200, R"({"type":"title","tab":5,"title":"Ad"})", send);
+    EXPECT_EQ(replies.back(), R"({"tab":5,"type":"close"})");
+    EXPECT_EQ(w.program->FormTheyWereClosed.List().Count(), 1);
+    // A message that is not ours changes nothing and answers nothing.
+    replies.clear();
+    EXPECT_THROW(relays.Receive(100, R"({"type":"title","tab":5})", send), TProtocolError);
+    EXPECT_TRUE(replies.empty());
+    relays.Receive(100, R"({"type":"bye"})", send);
+    EXPECT_EQ(relays.Count(), 1u);
+}
+
+}  // namespace
+}  // namespace vellomar
