@@ -79,6 +79,9 @@ function onVerdict(message) {
     if (!message || typeof message !== "object") return;
     if (message.type === "ready") {
         showState(true);
+    } else if (message.type === "unreachable") {
+        // The relay runs, but Vellomar itself does not.
+        showState(false);
     } else if (message.type === "close" && Number.isInteger(message.tab)) {
         if (committed.has(message.tab)) closeTab(message.tab);
         else if (!closeWhenCommitted.has(message.tab))
