@@ -110,12 +110,14 @@ const profile = path.join(work, "profile");
 fs.mkdirSync(lists);
 fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
 const wrapper = path.join(work, "host.sh");
+const release = path.join(work, "release");
 fs.writeFileSync(
     wrapper,
-    // The host's first start is slowed down, as a busy computer may, so that the first pop-up
-    // opens before Vellomar has answered the extension.
+    // The host's first start waits until the test lets it go (a minute at most), so that the
+    // first pop-up opens before Vellomar has answered the extension.
     `#!/bin/sh\n` +
-        `if [ ! -e '${work}/started' ]; then touch '${work}/started'; sleep 4; fi\n` +
+        `if [ ! -e '${work}/started' ]; then touch '${work}/started'; i=0; ` +
+        `while [ ! -e '${release}' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; fi\n` +
         `VELLOMAR_LISTS_DIR='${lists}' ASAN_OPTIONS=detect_leaks=0 exec '${path.resolve(opts.host)}' "$@" 2>>'${work}/host.err'\n`,
     { mode: 0o755 },
 );
@@ -193,6 +195,7 @@ const scenarios = [
             await page.goto(`${site("news")}/click-anywhere.html`);
             if ((await badgeOf(context)) !== "off") throw new Error("Vellomar answered too soon");
             const tab = await opened(page, () => page.mouse.click(100, 100));
+            fs.writeFileSync(release, "");
             await closedWithin(tab);
             await logged(from, /Close Tab\[\d+\] Title\[Advert\]/);
         },
@@ -257,6 +260,7 @@ const scenarios = [
 
 let failed = 0;
 const results = [];
+const releaseHost = () => fs.writeFileSync(release, "");
 try {
     const page = context.pages()[0] ?? (await context.newPage());
     for (const s of scenarios) {
@@ -264,8 +268,10 @@ try {
         const started = Date.now();
         try {
             await s.run(page, from);
+            releaseHost();
             results.push(["pass", s.name, s.expected, Date.now() - started]);
         } catch (e) {
+            releaseHost();
             failed++;
             results.push(["FAIL", s.name, `${s.expected}: ${e.message}`, Date.now() - started]);
         }
