@@ -209,6 +209,37 @@ Section "Start Vellomar when I sign in" SecAutoStart
   ${EndIf}
 SectionEnd
 
+;--- The browser extension's host -----------------------------------------------------------
+; vellomar-host.exe relays the Vellomar extension's messages to the program. Each browser finds
+; it through a JSON manifest beside the program, named under its own key of the user's.
+!define TAB_HOST "com.quarnel.vellomar"
+!define TAB_HOST_EXE "vellomar-host.exe"
+!define TAB_HOST_MANIFEST "${TAB_HOST}.json"
+!define TAB_HOST_FIREFOX_MANIFEST "${TAB_HOST}.firefox.json"
+!define CHROME_HOSTS_KEY "Software\Google\Chrome\NativeMessagingHosts\${TAB_HOST}"
+!define EDGE_HOSTS_KEY "Software\Microsoft\Edge\NativeMessagingHosts\${TAB_HOST}"
+!define FIREFOX_HOSTS_KEY "Software\Mozilla\NativeMessagingHosts\${TAB_HOST}"
+
+Section "-Browser extension host"
+  SetOutPath "$INSTDIR"
+  File "${STAGE}\${TAB_HOST_EXE}"
+  File "${STAGE}\${TAB_HOST_MANIFEST}"
+  File "${STAGE}\${TAB_HOST_FIREFOX_MANIFEST}"
+  WriteRegStr HKCU "${CHROME_HOSTS_KEY}" "" "$INSTDIR\${TAB_HOST_MANIFEST}"
+  WriteRegStr HKCU "${EDGE_HOSTS_KEY}" "" "$INSTDIR\${TAB_HOST_MANIFEST}"
+  WriteRegStr HKCU "${FIREFOX_HOSTS_KEY}" "" "$INSTDIR\${TAB_HOST_FIREFOX_MANIFEST}"
+SectionEnd
+
+Section "-un.Browser extension host"
+  DeleteRegKey HKCU "${CHROME_HOSTS_KEY}"
+  DeleteRegKey HKCU "${EDGE_HOSTS_KEY}"
+  DeleteRegKey HKCU "${FIREFOX_HOSTS_KEY}"
+  Delete "$INSTDIR\${TAB_HOST_EXE}"
+  Delete "$INSTDIR\${TAB_HOST_MANIFEST}"
+  Delete "$INSTDIR\${TAB_HOST_FIREFOX_MANIFEST}"
+SectionEnd
+;---------------------------------------------------------------------------------------------
+
 Section "-Finish"
   ${IfNot} ${SectionIsSelected} ${SecAutoStart}
     !insertmacro DELETE_OWN_RUN_VALUE HKCU

@@ -63,8 +63,9 @@ void TFrameWinDescr::ClearSelection() {
     std::fill(selected_.begin(), selected_.end(), false);
 }
 
-int TFrameWinDescr::AddRecord(std::string_view title, std::string_view url, int16_t flag) {
-    int index = List->AddDescr("", title, url, "", flag, 0, UnixTimeNow(clock_));
+int TFrameWinDescr::AddRecord(std::string_view title, std::string_view url, int16_t flag,
+                              std::string_view spare2) {
+    int index = List->AddDescr("", title, url, spare2, flag, 0, UnixTimeNow(clock_));
     selected_.push_back(false);
     Repaint();
     return index;

@@ -92,8 +92,10 @@ public:
     // How a record's Added moment is shown: the platform's date-and-time text.
     std::function<std::string(TDateTime)> DateTimeText;
 
-    // For the monitor and the Add command: appends a record dated now; its index.
-    int AddRecord(std::string_view title, std::string_view url, int16_t flag);
+    // For the monitor and the Add command: appends a record dated now; its index. spare2 marks
+    // where it came from when that is not a window (older readers carry it unchanged).
+    int AddRecord(std::string_view title, std::string_view url, int16_t flag,
+                  std::string_view spare2 = {});
     void DeleteRecord(int index);
     // Appends one row per record, after the owning window loaded the list.
     void AppendRowsForRecords();

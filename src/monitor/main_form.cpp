@@ -297,6 +297,10 @@ void TFormBrantor::BrowserClosed(int32_t index) {
     if (exact >= 0)
         AllowItFrame().DeleteRecord(exact);
     CloseItFrame().AddRecord(data.Title, data.URL, 1);
+    ShowLearned();
+}
+
+void TFormBrantor::ShowLearned() {
     LearnedIconTicks = kLearnedTicks;
     SetPicture(kPictureLearned + (RxTrayIconTag & 1));
 }

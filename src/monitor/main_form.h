@@ -86,6 +86,8 @@ public:
     void CloseBrowserWindow(TBrowserData& data);
     void BrowserClosed(int32_t index);
     void RxTrayIcon1DblClick();
+    // Something was learned into Close It: the "learned" picture shows for a few ticks.
+    void ShowLearned();
 
 private:
     void ReadHoldKeys();

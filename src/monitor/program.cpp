@@ -52,7 +52,9 @@ TProgram::TProgram(TPlatform& platform)
       FormCloseIt(platform.FormWinDescr, platform.Clock),
       FormAllowIt(platform.FormWinDescr, platform.Clock),
       FormTheyWereBrowsed(platform.FormWinDescr, platform.Clock),
-      FormTheyWereClosed(platform.FormWinDescr, platform.Clock) {
+      FormTheyWereClosed(platform.FormWinDescr, platform.Clock),
+      Tabs(FormBrantor, platform.Clock),
+      TabRelays(FormBrantor, platform.Clock) {
     Log.DateSeparator = platform.DateSeparator;
     Log.TimeSeparator = platform.TimeSeparator;
     AppLog = &Log;
@@ -147,6 +149,10 @@ void TProgram::Tick() {
         Errors.Report(folderNotice_);
     }
     RunEvent([&] { FormBrantor.Timer1Timer(); });
+    RunEvent([&] {
+        Tabs.Tick();
+        TabRelays.Tick();
+    });
     // Once: the program runs on without its log.
     if (!Errors.Showing()) {
         const std::string failure = Log.TakeFailure();

@@ -9,6 +9,8 @@
 #include "browser/process_list.h"
 #include "lists/list_windows.h"
 #include "monitor/main_form.h"
+#include "monitor/tab_monitor.h"
+#include "monitor/tab_protocol.h"
 #include "support/about.h"
 #include "support/log_file.h"
 #include "support/options.h"
@@ -92,6 +94,10 @@ public:
     TFormTheyWereBrowsed FormTheyWereBrowsed;
     TFormTheyWereClosed FormTheyWereClosed;
     TFormAbout FormAbout;
+    // Pop-up tabs, as the browser extension reports them: straight from one browser (the
+    // browser tests' host), or through the relays of any number of them.
+    TTabMonitor Tabs;
+    TTabRelays TabRelays;
 
 private:
     bool Hidden(const std::string& text) const;

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "support/log_file.h"
+#include "support/paths.h"
 #include "win32/messages.h"
 #include "win32/res/resource.h"
 #include "win32/wide_text.h"
@@ -192,6 +194,9 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (HIWORD(wParam) == 0)
                 MenuCommand(LOWORD(wParam));
             return 0;
+        case WM_COPYDATA:
+            return ReceiveTabMessage(reinterpret_cast<HWND>(wParam),
+                                     reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         case kShowOptionsMessage:
             if (TFormBrantor::WMShowOptions(wParam, lParam))
                 MenuCommand(IDM_OPTIONS);
@@ -216,6 +221,56 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return DefWindowProcW(wnd_, message, wParam, lParam);
     }
+}
+
+namespace {
+
+// The program file of the process that owns a window; "" when it cannot be read.
+std::string ProgramOfWindow(HWND wnd) {
+    DWORD pid = 0;
+    if (GetWindowThreadProcessId(wnd, &pid) == 0 || pid == 0)
+        return "";
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr)
+        return "";
+    char path[MAX_PATH * 2] = {};
+    DWORD size = sizeof path;
+    const BOOL ok = QueryFullProcessImageNameA(process, 0, path, &size);
+    CloseHandle(process);
+    return ok ? std::string(path, size) : "";
+}
+
+}  // namespace
+
+LRESULT TMainWindow::ReceiveTabMessage(HWND relay, const COPYDATASTRUCT* data) {
+    if (!program_ || data == nullptr || data->dwData != kTabMessageTag ||
+        data->cbData > kMaxMessageLength)
+        return FALSE;
+    if (!SenderAllowed(ProgramOfWindow(relay), ProgramPath))
+        return FALSE;
+    const std::string message(static_cast<const char*>(data->lpData), data->cbData);
+    RunEvent([&] {
+        try {
+            program_->TabRelays.Receive(
+                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(relay)), message,
+                [&](const std::string& reply) {
+                    COPYDATASTRUCT answer{kTabMessageTag, static_cast<DWORD>(reply.size()),
+                                          const_cast<char*>(reply.data())};
+                    DWORD_PTR result = 0;
+                    // The relay waits for us in its own send and takes this meanwhile.
+                    SendMessageTimeoutA(relay, WM_COPYDATA, reinterpret_cast<WPARAM>(wnd_),
+                                        reinterpret_cast<LPARAM>(&answer), SMTO_ABORTIFHUNG,
+                                        kRelayAnswerTimeoutMs, &result);
+                });
+        } catch (const TProtocolError& e) {
+            // Page texts are hostile: a bad message goes to the log, never to a message box.
+            if (AppLog != nullptr)
+                AppLog->WriteLine(LogLevelEvent, std::string("Tab message refused: ") + e.what(),
+                                  true);
+        }
+    });
+    // Heard, even when refused: the relay only needs to know that the program is there.
+    return TRUE;
 }
 
 LRESULT CALLBACK TMainWindow::WindowProc(HWND wnd, UINT message, WPARAM wParam,

@@ -34,6 +34,8 @@ private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT message, WPARAM wParam,
                                        LPARAM lParam) noexcept;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // A message of the browser extension from vellomar-host.exe; TRUE when it was heard.
+    LRESULT ReceiveTabMessage(HWND relay, const COPYDATASTRUCT* data);
     void RunEvent(const std::function<void()>& event);
     void ShowTrayMenu();
     // The window's text shows the form's caption ("===N" from the first tick on).

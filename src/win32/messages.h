@@ -11,5 +11,10 @@ constexpr UINT kShowOptionsMessage = 0x0BA2;
 // The monitor's 100 ms tick.
 constexpr UINT_PTR kMonitorTimer = 1;
 constexpr UINT kMonitorPeriodMs = 100;
+// WM_COPYDATA between vellomar-host.exe and the main window carries the browser extension's
+// messages (UTF-8 JSON) under this tag; others are not ours.
+constexpr ULONG_PTR kTabMessageTag = 0x56544142;  // "VTAB"
+// How long an answer may wait for a relay that does not take it.
+constexpr UINT kRelayAnswerTimeoutMs = 2000;
 
 }  // namespace vellomar::win32

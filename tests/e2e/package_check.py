@@ -17,7 +17,8 @@ from package_files import SOURCE_DIR, dist_file, product_version
 SEVEN_ZIP = os.environ.get("VELLOMAR_7Z", "7zz")
 OBJDUMP = os.environ.get("VELLOMAR_OBJDUMP", "x86_64-w64-mingw32-objdump")
 MACHINES = {"x64": 0x8664, "x86": 0x14C}
-SHIPPED = ("vellomar.exe", "guide.html", "LICENSE.txt")
+SHIPPED = ("vellomar.exe", "vellomar-host.exe", "com.quarnel.vellomar.json",
+           "com.quarnel.vellomar.firefox.json", "guide.html", "LICENSE.txt")
 # What NSIS itself unpacks for its pages and calls, besides our files and the uninstaller it writes.
 NSIS_OWN = re.compile(r"^\$PLUGINSDIR/")
 
@@ -54,9 +55,11 @@ def check_zip(checks, arch):
     path = dist_file(arch, "portable.zip")
     with zipfile.ZipFile(path) as z:
         names = z.namelist()
-        checks.equal(names, [f"Vellomar/{n}" for n in SHIPPED], f"{path.name} holds the Vellomar folder's three files")
+        checks.equal(names, [f"Vellomar/{n}" for n in SHIPPED], f"{path.name} holds the Vellomar folder's files")
         files = {n.split("/", 1)[1]: z.read(n) for n in names if "/" in n}
-    for name, source in (("guide.html", "docs/guide.html"), ("LICENSE.txt", "LICENSE.txt")):
+    for name, source in (("guide.html", "docs/guide.html"), ("LICENSE.txt", "LICENSE.txt"),
+                         ("com.quarnel.vellomar.json", "packaging/com.quarnel.vellomar.json"),
+                         ("com.quarnel.vellomar.firefox.json", "packaging/com.quarnel.vellomar.firefox.json")):
         checks.check(files.get(name) == (SOURCE_DIR / source).read_bytes(), f"{path.name}: {name} is {source}")
     if "vellomar.exe" in files:
         check_program(checks, arch, files["vellomar.exe"], path.name)
@@ -72,7 +75,7 @@ def check_installer(checks, arch, zipped):
         names = [line[len("Path = "):] for line in listing.splitlines() if line.startswith("Path = ")]
         ours = sorted(n for n in names if not NSIS_OWN.match(n))
         checks.equal(ours, sorted([*SHIPPED, "uninstall.exe"]),
-                     f"{path.name} installs the three files and the uninstaller")
+                     f"{path.name} installs the shipped files and the uninstaller")
         subprocess.run([SEVEN_ZIP, "x", "-y", f"-o{tmp}", str(path), *SHIPPED], check=True,
                        capture_output=True)
         for name in SHIPPED:
@@ -81,9 +84,21 @@ def check_installer(checks, arch, zipped):
                          f"{path.name} ships the same {name} as the zip")
 
 
+def check_extension_zip(checks):
+    path = SOURCE_DIR / "dist" / f"Vellomar-{product_version()}-extension.zip"
+    with zipfile.ZipFile(path) as z:
+        files = {n: z.read(n) for n in z.namelist()}
+    wanted = sorted(p.name for p in (SOURCE_DIR / "extension").iterdir())
+    checks.equal(sorted(files), wanted, f"{path.name} holds the extension's files at its top")
+    for name in wanted:
+        checks.check(files.get(name) == (SOURCE_DIR / "extension" / name).read_bytes(),
+                     f"{path.name}: {name} is extension/{name}")
+
+
 def main(checks):
     for arch in ("x64", "x86"):
         check_installer(checks, arch, check_zip(checks, arch))
+    check_extension_zip(checks)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,14 @@ RB_SMART2 = 3002  # "Hold Down Shift"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 USER_SETTINGS_KEY = r"HKCU\Software\Quarnel\Vellomar"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellomar"
-INSTALLED = ("vellomar.exe", "guide.html", "LICENSE.txt", "uninstall.exe")
+INSTALLED = ("vellomar.exe", "vellomar-host.exe", "com.quarnel.vellomar.json",
+             "com.quarnel.vellomar.firefox.json", "guide.html", "LICENSE.txt", "uninstall.exe")
+# Where each browser finds the extension's host, and the manifest it names.
+TAB_HOST_KEYS = {
+    r"HKCU\Software\Google\Chrome\NativeMessagingHosts\com.quarnel.vellomar": "com.quarnel.vellomar.json",
+    r"HKCU\Software\Microsoft\Edge\NativeMessagingHosts\com.quarnel.vellomar": "com.quarnel.vellomar.json",
+    r"HKCU\Software\Mozilla\NativeMessagingHosts\com.quarnel.vellomar": "com.quarnel.vellomar.firefox.json",
+}
 LISTS = ("closeit.pps", "allowit.pps", "closed.pps", "browsed.pps")
 UNINSTALL_VALUES = ("DisplayName", "DisplayVersion", "Publisher", "DisplayIcon", "InstallLocation",
                     "UninstallString", "QuietUninstallString", "EstimatedSize", "NoModify", "NoRepair")
@@ -113,7 +120,7 @@ def main(checks):
     # A clean user: nothing left from an earlier run in the reused prefix.
     shutil.rmtree(folder, ignore_errors=True)
     shortcut.unlink(missing_ok=True)
-    for key in (UNINSTALL_KEY, USER_SETTINGS_KEY):
+    for key in (UNINSTALL_KEY, USER_SETTINGS_KEY, *TAB_HOST_KEYS):
         registry.delete(key)
     registry.delete(RUN_KEY, "Vellomar")
     registry.delete(SETTINGS_KEY, "SwitchSmart")
@@ -137,6 +144,10 @@ def main(checks):
     checks.check(0 < uninstall.get("EstimatedSize", 0) < 4096, "EstimatedSize is in kilobytes",
                  f"got {uninstall.get('EstimatedSize')!r}")
     checks.check(registry.values(USER_SETTINGS_KEY) is not None, "the user's settings key is made")
+    for key, manifest in TAB_HOST_KEYS.items():
+        checks.equal(((registry.values(key) or {}).get("") or "").lower(),
+                     (windows_exe[:-len("vellomar.exe")] + manifest).lower(),
+                     f"{key} names the extension host's manifest")
 
     with Fakes(wine, scratch) as fakes:
         # The installed program closes a pop-up and records it beside itself.
@@ -186,6 +197,8 @@ def main(checks):
     checks.check(not shortcut.exists(), "the Start-menu shortcut is removed")
     checks.check("Vellomar" not in (registry.values(RUN_KEY) or {}), "the sign-in entry is removed")
     checks.check(registry.values(USER_SETTINGS_KEY) is None, "the user's settings key is removed")
+    for key in TAB_HOST_KEYS:
+        checks.check(registry.values(key) is None, f"{key} is removed")
     for name in ("closed.pps", "vellomar.LOG"):
         checks.check((folder / name).is_file(), f"{name} is kept")
     checks.equal(restarted.records("closed.pps"), [(*POPUP, 1)], "the kept list still holds the pop-up")

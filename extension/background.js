@@ -1,0 +1,157 @@
+// Reports the tabs that pages open, and what happens to them, to Vellomar on this computer and
+// carries out its verdicts. It decides nothing itself, keeps nothing beyond the tabs it is
+// told about while the browser runs, and talks to nothing but Vellomar's native host.
+const HOST = "com.quarnel.vellomar";
+const MAX_TEXT = 2048;
+// Vellomar may close a tab at once; the tab is closed once its page has committed, since a
+// tab closed in its very first moments can leave the browser's bookkeeping behind.
+const CLOSE_WITHOUT_COMMIT_MS = 3000;
+const RETRY_MS = 5000;
+
+let port = null;
+let lastAttempt = 0;
+// Tabs that a page opened, and the tabs that opened them.
+const involved = new Set();
+const committed = new Set();
+const closeWhenCommitted = new Map();
+
+function showState(connected) {
+    chrome.action.setBadgeText({ text: connected ? "" : "off" });
+    chrome.action.setBadgeBackgroundColor({ color: "#b00020" });
+    chrome.action.setTitle({
+        title: connected
+            ? "Vellomar: pop-up tabs are watched"
+            : "Vellomar cannot be reached: pop-up tabs are not watched",
+    });
+}
+
+// A text as Vellomar takes it: well-formed (lone surrogates replaced) and of bounded length.
+function text(value) {
+    let s = String(value ?? "");
+    if (s.length > MAX_TEXT) s = s.slice(0, MAX_TEXT);
+    return s.toWellFormed();
+}
+
+function connect() {
+    lastAttempt = Date.now();
+    try {
+        port = chrome.runtime.connectNative(HOST);
+    } catch (e) {
+        port = null;
+        showState(false);
+        return;
+    }
+    port.onMessage.addListener(onVerdict);
+    port.onDisconnect.addListener(() => {
+        void chrome.runtime.lastError;
+        port = null;
+        showState(false);
+    });
+    port.postMessage({ type: "hello" });
+}
+
+function post(message) {
+    if (!port && Date.now() - lastAttempt >= RETRY_MS) connect();
+    if (!port) return;
+    try {
+        port.postMessage(message);
+    } catch (e) {
+        port = null;
+        showState(false);
+    }
+}
+
+// Messages leave in the order of their events, even when one waits for a look-up.
+let queue = Promise.resolve();
+function report(build) {
+    queue = queue
+        .then(build)
+        .then((message) => message && post(message))
+        .catch(() => {});
+}
+
+function closeTab(tab) {
+    closeWhenCommitted.delete(tab);
+    chrome.tabs.remove(tab).catch(() => {});
+}
+
+function onVerdict(message) {
+    if (!message || typeof message !== "object") return;
+    if (message.type === "ready") {
+        showState(true);
+    } else if (message.type === "unreachable") {
+        // The relay runs, but Vellomar itself does not.
+        showState(false);
+    } else if (message.type === "close" && Number.isInteger(message.tab)) {
+        if (committed.has(message.tab)) closeTab(message.tab);
+        else if (!closeWhenCommitted.has(message.tab))
+            closeWhenCommitted.set(
+                message.tab,
+                setTimeout(() => closeTab(message.tab), CLOSE_WITHOUT_COMMIT_MS),
+            );
+    } else if (message.type === "back" && Number.isInteger(message.tab)) {
+        chrome.tabs.goBack(message.tab).catch(() => {});
+    }
+}
+
+chrome.webNavigation.onCreatedNavigationTarget.addListener((details) => {
+    involved.add(details.tabId);
+    involved.add(details.sourceTabId);
+    report(async () => {
+        let popup = false;
+        let openerUrl = "";
+        try {
+            const tab = await chrome.tabs.get(details.tabId);
+            popup = (await chrome.windows.get(tab.windowId)).type === "popup";
+        } catch (e) {
+            // Gone already: judged as a tab.
+        }
+        try {
+            const frame = await chrome.webNavigation.getFrame({ tabId: details.sourceTabId, frameId: 0 });
+            openerUrl = frame ? frame.url : "";
+        } catch (e) {
+            // The opener is gone.
+        }
+        return {
+            type: "opened",
+            tab: details.tabId,
+            opener: details.sourceTabId,
+            url: text(details.url),
+            openerUrl: text(openerUrl),
+            popup,
+        };
+    });
+});
+
+chrome.webNavigation.onCommitted.addListener((details) => {
+    if (details.frameId !== 0) return;
+    committed.add(details.tabId);
+    if (closeWhenCommitted.has(details.tabId)) {
+        clearTimeout(closeWhenCommitted.get(details.tabId));
+        closeTab(details.tabId);
+        return;
+    }
+    if (involved.has(details.tabId))
+        report(() => ({ type: "committed", tab: details.tabId, url: text(details.url) }));
+});
+
+chrome.runtime.onMessage.addListener((message, sender) => {
+    if (sender.id !== chrome.runtime.id || !sender.tab || sender.frameId !== 0) return;
+    const tab = sender.tab.id;
+    if (message?.type === "click" && typeof message.url === "string") {
+        report(() => ({ type: "click", tab, url: text(message.url) }));
+    } else if (message?.type === "title" && typeof message.title === "string" && involved.has(tab)) {
+        report(() => ({ type: "title", tab, title: text(message.title) }));
+    }
+});
+
+chrome.tabs.onRemoved.addListener((tab) => {
+    committed.delete(tab);
+    if (closeWhenCommitted.has(tab)) clearTimeout(closeWhenCommitted.get(tab));
+    closeWhenCommitted.delete(tab);
+    if (!involved.delete(tab)) return;
+    report(() => ({ type: "removed", tab }));
+});
+
+showState(false);
+connect();

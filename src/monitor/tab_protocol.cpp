@@ -1,0 +1,247 @@
+#include "monitor/tab_protocol.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace vellomar {
+
+using nlohmann::json;
+
+void TFrameReader::Feed(std::string_view bytes) {
+    // Drop what was given out before the buffer grows again.
+    if (start_ > 0 && start_ == buffer_.size()) {
+        buffer_.clear();
+        start_ = 0;
+    } else if (start_ > 4096 && start_ * 2 > buffer_.size()) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    buffer_.append(bytes);
+}
+
+bool TFrameReader::Next(std::string& message) {
+    if (Pending() < 4)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data() + start_);
+    const uint32_t length = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    if (length > maxLength_)
+        throw TProtocolError("message of " + std::to_string(length) + " bytes refused (at most " +
+                             std::to_string(maxLength_) + ")");
+    if (Pending() - 4 < length)
+        return false;
+    message.assign(buffer_, start_ + 4, length);
+    start_ += 4 + length;
+    return true;
+}
+
+std::string FrameMessage(std::string_view text) {
+    if (text.size() > std::numeric_limits<uint32_t>::max())
+        throw TProtocolError("message too long to send");
+    const auto length = static_cast<uint32_t>(text.size());
+    std::string out;
+    out.reserve(4 + text.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>((length >> shift) & 0xFF));
+    out.append(text);
+    return out;
+}
+
+bool CallerAllowed(const std::vector<std::string>& arguments) {
+    if (arguments.empty())
+        return false;
+    const std::string origin = "chrome-extension://" + std::string(kExtensionId) + "/";
+    if (arguments[0] == origin)
+        return true;
+    return arguments.size() >= 2 && arguments[1] == kFirefoxAddonId;
+}
+
+std::string CleanTabText(std::string_view text, size_t max) {
+    std::string out;
+    out.reserve(std::min(text.size(), max));
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (out.size() + length > max)
+            break;
+        if (lead < 0x20 || lead == 0x7F)
+            out.push_back(' ');
+        else
+            out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+namespace {
+
+const json& Field(const json& message, const char* name) {
+    auto it = message.find(name);
+    if (it == message.end())
+        throw TProtocolError(std::string("message without \"") + name + "\"");
+    return *it;
+}
+
+TTabId TabField(const json& message, const char* name) {
+    const json& value = Field(message, name);
+    if (!value.is_number_integer())
+        throw TProtocolError(std::string("\"") + name + "\" is not a whole number");
+    const auto number = value.get<int64_t>();
+    if (number < 0 || number > std::numeric_limits<TTabId>::max())
+        throw TProtocolError(std::string("\"") + name + "\" is out of range");
+    return static_cast<TTabId>(number);
+}
+
+std::string TextField(const json& message, const char* name) {
+    const json& value = Field(message, name);
+    if (!value.is_string())
+        throw TProtocolError(std::string("\"") + name + "\" is not a text");
+    return CleanTabText(value.get_ref<const std::string&>());
+}
+
+bool FlagField(const json& message, const char* name) {
+    const json& value = Field(message, name);
+    if (!value.is_boolean())
+        throw TProtocolError(std::string("\"") + name + "\" is not true or false");
+    return value.get<bool>();
+}
+
+}  // namespace
+
+TTabEvent ParseTabEvent(std::string_view text) {
+    json message;
+    try {
+        message = json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        throw TProtocolError(std::string("not JSON: ") + e.what());
+    }
+    if (!message.is_object())
+        throw TProtocolError("message is not a JSON object");
+    const json& type = Field(message, "type");
+    if (!type.is_string())
+        throw TProtocolError("\"type\" is not a text");
+    const auto& name = type.get_ref<const std::string&>();
+    TTabEvent event;
+    if (name == "hello") {
+        event.Kind = tkHello;
+    } else if (name == "click") {
+        event.Kind = tkClick;
+        event.Tab = TabField(message, "tab");
+        event.URL = TextField(message, "url");
+    } else if (name == "opened") {
+        event.Kind = tkOpened;
+        event.Tab = TabField(message, "tab");
+        event.Opener = TabField(message, "opener");
+        event.URL = TextField(message, "url");
+        event.OpenerURL = TextField(message, "openerUrl");
+        event.Popup = FlagField(message, "popup");
+    } else if (name == "committed") {
+        event.Kind = tkCommitted;
+        event.Tab = TabField(message, "tab");
+        event.URL = TextField(message, "url");
+    } else if (name == "title") {
+        event.Kind = tkTitle;
+        event.Tab = TabField(message, "tab");
+        event.Title = TextField(message, "title");
+    } else if (name == "bye") {
+        event.Kind = tkBye;
+    } else if (name == "removed") {
+        event.Kind = tkRemoved;
+        event.Tab = TabField(message, "tab");
+    } else {
+        throw TProtocolError("unknown message type");
+    }
+    return event;
+}
+
+std::string CommandJson(const TTabCommand& command) {
+    json message = {{"type", command.Action == taClose ? "close" : "back"}, {"tab", command.Tab}};
+    return message.dump();
+}
+
+std::string ReadyJson() {
+    return json{{"type", "ready"}, {"name", "Vellomar"}}.dump();
+}
+
+bool DispatchTabEvent(TTabMonitor& monitor, const TTabEvent& event) {
+    switch (event.Kind) {
+        case tkHello:
+            return true;
+        case tkClick:
+            monitor.LinkClicked(event.Tab, event.URL);
+            break;
+        case tkOpened:
+            monitor.TabOpened(event.Tab, event.Opener, event.URL, event.OpenerURL, event.Popup);
+            break;
+        case tkCommitted:
+            monitor.TabCommitted(event.Tab, event.URL);
+            break;
+        case tkTitle:
+            monitor.TabTitle(event.Tab, event.Title);
+            break;
+        case tkRemoved:
+            monitor.TabRemoved(event.Tab);
+            break;
+        case tkBye:
+            break;
+    }
+    return false;
+}
+
+namespace {
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
+bool SenderAllowed(std::string_view senderPath, std::string_view programPath) {
+    const size_t slash = programPath.find_last_of("\\/");
+    if (slash == std::string_view::npos || senderPath.empty())
+        return false;
+    std::string expected(programPath.substr(0, slash + 1));
+    expected += kRelayFileName;
+    return LowerAscii(senderPath) == LowerAscii(expected);
+}
+
+void TTabRelays::Receive(uint32_t relay, std::string_view message,
+                         const std::function<void(const std::string&)>& send) {
+    const TTabEvent event = ParseTabEvent(message);
+    if (event.Kind == tkBye) {
+        relays_.erase(relay);
+        return;
+    }
+    auto it = relays_.find(relay);
+    if (it == relays_.end()) {
+        if (relays_.size() >= kMaxRelays) {
+            auto oldest = relays_.begin();
+            for (auto r = relays_.begin(); r != relays_.end(); ++r)
+                if (r->second.Order < oldest->second.Order)
+                    oldest = r;
+            relays_.erase(oldest);
+        }
+        it = relays_.emplace(relay, TRelay{std::make_unique<TTabMonitor>(main_, clock_), 0}).first;
+    }
+    it->second.Order = ++order_;
+    TTabMonitor& tabs = *it->second.Tabs;
+    tabs.OnCommand = [&](const TTabCommand& command) { send(CommandJson(command)); };
+    struct Unhook {
+        TTabMonitor& tabs;
+        ~Unhook() { tabs.OnCommand = nullptr; }
+    } unhook{tabs};
+    if (DispatchTabEvent(tabs, event))
+        send(ReadyJson());
+}
+
+void TTabRelays::Tick() {
+    for (auto& [relay, data] : relays_)
+        data.Tabs->Tick();
+}
+
+}  // namespace vellomar

@@ -1,0 +1,236 @@
+// The extension's messages: framing, strict parsing of hostile texts, the caller's identity.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monitor/tab_protocol.h"
+#include "world.h"
+
+namespace vellomar {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TabProtocol, FramesAreFoundWhateverPiecesTheBytesArriveIn) {
+    const std::vector<std::string> messages = {"{\"type\":\"hello\"}", "", std::string(300, 'x'),
+                                               "{}"};
+    std::string stream;
+    for (const auto& m : messages)
+        stream += FrameMessage(m);
+    for (size_t piece : {size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, stream.size()}) {
+        SCOPED_TRACE(piece);
+        TFrameReader reader;
+        std::vector<std::string> got;
+        std::string message;
+        for (size_t at = 0; at < stream.size(); at += piece) {
+            reader.Feed(std::string_view(stream).substr(at, piece));
+            while (reader.Next(message))
+                got.push_back(message);
+        }
+        EXPECT_EQ(got, messages);
+        EXPECT_EQ(reader.Pending(), 0u);
+    }
+}
+
+TEST(TabProtocol, TheLengthIsFourLittleEndianBytes) {
+    EXPECT_EQ(FrameMessage("{}"), "\x02\x00\x00\x00{}"s);
+    EXPECT_EQ(FrameMessage(std::string(300, 'a')).substr(0, 4), "\x2C\x01\x00\x00"s);
+}
+
+TEST(TabProtocol, AnOversizedLengthIsRefusedBeforeItsMessageIsRead) {
+    struct Case {
+        std::string header;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"\x01\x00\x01\x00"s, true},   // the limit and one byte
+        {"\xFF\xFF\xFF\xFF"s, true},   // 4 GiB
+        {"\x00\x00\x00\x80"s, true},   // a negative length, read as signed
+        {"\x00\x00\x01\x00"s, false},  // exactly the limit: waits for its bytes
+    };
+    for (const Case& c : cases) {
+        TFrameReader reader;
+        reader.Feed(c.header);
+        std::string message;
+        if (c.refused)
+            EXPECT_THROW(reader.Next(message), TProtocolError);
+        else
+            EXPECT_FALSE(reader.Next(message));
+        EXPECT_EQ(reader.Pending(), 4u);
+    }
+}
+
+TEST(TabProtocol, EachMessageTypeIsReadWithItsFields) {
+    TTabEvent e = ParseTabEvent(
+        R"({"type":"opened","tab":12,"opener":7,"url":"http://a/","openerUrl":"http://b/",)"
+        R"("popup":true,"extra":[1,2]})");
+    EXPECT_EQ(e.Kind, tkOpened);
+    EXPECT_EQ(e.Tab, 12);
+    EXPECT_EQ(e.Opener, 7);
+    EXPECT_EQ(e.URL, "http://a/");
+    EXPECT_EQ(e.OpenerURL, "http://b/");
+    EXPECT_TRUE(e.Popup);
+    EXPECT_EQ(ParseTabEvent(R"({"type":"hello"})").Kind, tkHello);
+    e = ParseTabEvent(R"({"type":"click","tab":3,"url":"http://c/"})");
+    EXPECT_EQ(e.Kind, tkClick);
+    EXPECT_EQ(e.URL, "http://c/");
+    e = ParseTabEvent(R"({"type":"committed","tab":2147483647,"url":"http://d/"})");
+    EXPECT_EQ(e.Kind, tkCommitted);
+    EXPECT_EQ(e.Tab, 2147483647);
+    e = ParseTabEvent(R"({"type":"title","tab":4,"title":"Caf\u00e9 \u20ac \ud83d\ude00"})");
+    EXPECT_EQ(e.Kind, tkTitle);
+    EXPECT_EQ(e.Title, "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+    EXPECT_EQ(ParseTabEvent(R"({"type":"removed","tab":0})").Kind, tkRemoved);
+}
+
+TEST(TabProtocol, BadMessagesAreRefused) {
+    const std::vector<std::string> cases = {
+        "",
+        "not json",
+        R"({"type":"hello")",
+        R"({"type":"hello"} trailing)",
+        R"(["type","hello"])",
+        R"("hello")",
+        R"({"kind":"hello"})",
+        R"({"type":5})",
+        R"({"type":"format-disk"})",
+        R"({"type":"removed"})",
+        R"({"type":"removed","tab":-1})",
+        R"({"type":"removed","tab":2147483648})",
+        R"({"type":"removed","tab":1.5})",
+        R"({"type":"removed","tab":"7"})",
+        R"({"type":"committed","tab":1,"url":7})",
+        R"({"type":"opened","tab":1,"opener":2,"url":"u","openerUrl":"v","popup":"yes"})",
+        R"({"type":"opened","tab":1,"opener":2,"url":"u","popup":false})",
+        "{\"type\":\"title\",\"tab\":1,\"title\":\"\xC3\x28\"}",      // broken sequence
+        "{\"type\":\"title\",\"tab\":1,\"title\":\"\xC0\xAF\"}",      // overlong form
+        "{\"type\":\"title\",\"tab\":1,\"title\":\"\xED\xA0\x80\"}",  // a surrogate's bytes
+        R"({"type":"title","tab":1,"title":"\ud800"})",               // a lone surrogate
+        "{\"type\":\"title\",\"tab\":1,\"title\":\"a\x01b\"}",        // raw control byte
+    };
+    for (const auto& text : cases)
+        EXPECT_THROW(ParseTabEvent(text), TProtocolError) << text;
+}
+
+TEST(TabProtocol, TextsAreCleanedAndCutOnACharactersBoundary) {
+    struct Case {
+        std::string in;
+        size_t max;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"a\x01"
+         "b\tc\x7F",
+         100, "a b c "},
+        {"ab\xC3\xA9", 3, "ab"},
+        {"ab\xC3\xA9", 4, "ab\xC3\xA9"},
+        {"a\xE2\x82\xAC", 3, "a"},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 7, "\xF0\x9F\x98\x80"},
+        {"%s%n", 100, "%s%n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CleanTabText(c.in, c.max), c.out) << c.in;
+    // The parser applies it: a field separator escaped in JSON becomes a blank.
+    EXPECT_EQ(ParseTabEvent(R"({"type":"title","tab":1,"title":"a\u0001b"})").Title, "a b");
+    EXPECT_EQ(ParseTabEvent(R"({"type":"title","tab":1,"title":")" + std::string(5000, 'x') + "\"}")
+                  .Title.size(),
+              kMaxTabText);
+}
+
+TEST(TabProtocol, OnlyOurExtensionMayCall) {
+    const std::string ours = "chrome-extension://" + std::string(kExtensionId) + "/";
+    struct Case {
+        std::vector<std::string> arguments;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {{ours}, true},
+        {{ours, "--parent-window=0"}, true},
+        {{"C:\\Vellomar\\firefox.json", std::string(kFirefoxAddonId)}, true},
+        {{}, false},
+        {{"chrome-extension://aaaabbbbccccddddeeeeffffgggghhhh/"}, false},
+        {{"chrome-extension://" + std::string(kExtensionId)}, false},
+        {{"chrome-extension://" + std::string(kExtensionId) + "/x"}, false},
+        {{"C:\\Vellomar\\firefox.json", "evil@example.com"}, false},
+        {{"something", ours}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CallerAllowed(c.arguments), c.allowed)
+            << (c.arguments.empty() ? "" : c.arguments[0]);
+}
+
+TEST(TabProtocol, MessagesReachTheMonitorAndVerdictsGoBack) {
+    test::World w;
+    w.Start();
+    std::vector<std::string> sent;
+    w.program->Tabs.OnCommand = [&](const TTabCommand& c) { sent.push_back(CommandJson(c)); };
+    const std::vector<std::string> messages = {
+        R"({"type":"hello"})",
+        R"({"type":"opened","tab":12,"opener":7,"url":"http://ads/","openerUrl":"http://a/",)"
+        R"("popup":false})",
+        R"({"type":"committed","tab":12,"url":"http://ads/"})",
+        R"({"type":"title","tab":12,"title":"Win"})",
+        R"({"type":"removed","tab":12})",
+    };
+    std::vector<bool> hellos;
+    for (const auto& m : messages)
+        hellos.push_back(DispatchTabEvent(w.program->Tabs, ParseTabEvent(m)));
+    EXPECT_EQ(hellos, (std::vector<bool>{true, false, false, false, false}));
+    EXPECT_EQ(sent, std::vector<std::string>{R"({"tab":12,"type":"close"})"});
+    EXPECT_EQ(ReadyJson(), R"({"name":"Vellomar","type":"ready"})");
+}
+
+}  // namespace
+}  // namespace vellomar
+
+namespace vellomar {
+namespace {
+
+TEST(TabProtocol, OnlyTheRelayBesideTheProgramMaySendTabMessages) {
+    const std::string program = "C:\\Users\\Ann\\AppData\\Local\\Programs\\Vellomar\\vellomar.exe";
+    struct Case {
+        std::string sender;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\Users\\Ann\\AppData\\Local\\Programs\\Vellomar\\vellomar-host.exe", true},
+        {"c:\\users\\ann\\appdata\\local\\programs\\vellomar\\VELLOMAR-HOST.EXE", true},
+        {"C:\\Users\\Ann\\Downloads\\vellomar-host.exe", false},
+        {"C:\\Users\\Ann\\AppData\\Local\\Programs\\Vellomar\\vellomar.exe", false},
+        {"C:\\Users\\Ann\\AppData\\Local\\Programs\\Vellomar\\vellomar-host.exe.evil", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SenderAllowed(c.sender, program), c.allowed) << c.sender;
+    EXPECT_FALSE(SenderAllowed("vellomar-host.exe", "vellomar.exe"));
+}
+
+TEST(TabProtocol, EachRelayHasTabsOfItsOwn) {
+    test::World w;
+    w.Start();
+    std::vector<std::string> replies;
+    auto send = [&](const std::string& r) { replies.push_back(r); };
+    const std::string opened =
+        R"({"type":"opened","tab":5,"opener":1,"url":"http://ads/","openerUrl":"http://a/",)"
+        R"("popup":false})";
+    TTabRelays& relays = w.program->TabRelays;
+    relays.Receive(100, R"({"type":"hello"})", send);
+    EXPECT_EQ(replies, std::vector<std::string>{ReadyJson()});
+    // Two browsers with a tab 5 each: the title of one does not judge the other.
+    relays.Receive(100, opened, send);
+    relays.Receive(200, opened, send);
+    EXPECT_EQ(relays.Count(), 2u);
+    relays.Receive(200, R"({"type":"title","tab":5,"title":"Ad"})", send);
+    EXPECT_EQ(replies.back(), R"({"tab":5,"type":"close"})");
+    EXPECT_EQ(w.program->FormTheyWereClosed.List().Count(), 1);
+    // A message that is not ours changes nothing and answers nothing.
+    replies.clear();
+    EXPECT_THROW(relays.Receive(100, R"({"type":"title","tab":5})", send), TProtocolError);
+    EXPECT_TRUE(replies.empty());
+    relays.Receive(100, R"({"type":"bye"})", send);
+    EXPECT_EQ(relays.Count(), 1u);
+}
+
+}  // namespace
+}  // namespace vellomar
