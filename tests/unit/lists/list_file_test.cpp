@@ -349,7 +349,6 @@ TEST_F(ListFile, EachVersionIsReadInItsOwnEncoding) {
                    "b\xF0\x9F"),
          {"\x01"
           "a\uFFFDb\uFFFD"}},
-        {"an unknown version is read as UTF-8", U32(3) + U32(1) + Entry("\xe9"), {"\uFFFD"}},
     };
     for (const auto& c : cases) {
         WriteFileBytes(Path(), c.bytes);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/file_system.h"
+#include "support/log_file.h"
 #include "support/paths.h"
 #include "support/text_format.h"
 #include "world.h"
@@ -87,7 +88,7 @@ TEST(Monitor, SavingGoesOnWhenTheLogIsDeleted) {
     saved.LoadRecords("closed.pps");
     EXPECT_EQ(World::Entries(saved), "Win a prize|http://ads/|1;");
     const std::string log = test::ReadFileBytes(w.dir.File("vellomar.LOG"));
-    EXPECT_EQ(log.find("                ------ Start --- "), 0u) << log;
+    EXPECT_EQ(log.find("                ------ Start --- "), kUtf8ByteOrderMark.size()) << log;
     EXPECT_NE(log.find("Save 1 Records To "), std::string::npos) << log;
     EXPECT_TRUE(w.errors.empty());
 }

@@ -199,7 +199,8 @@ TEST(LogFile, ADeletedLogIsCreatedAgainBeginningWithTheBanner) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("d.LOG")));
     EXPECT_NO_THROW(log.WriteLine(LogLevelInfo, "kept", false));
     EXPECT_EQ(ReadFileBytes(dir.File("d.LOG")),
-              "                ------ Start --- 15/12/26 13:05:09 ---\r\nkept\r\n");
+              std::string(kUtf8ByteOrderMark) +
+                  "                ------ Start --- 15/12/26 13:05:09 ---\r\nkept\r\n");
     EXPECT_EQ(log.Failure, "");
 }
 
