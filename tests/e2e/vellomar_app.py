@@ -45,9 +45,10 @@ class Vellomar:
         self.wine_output = self.work / "wine.out"
         self.proc = None
 
-    def start(self, winedebug=None):
+    def start(self, winedebug=None, first_tick=True):
         """Starts the program; with winedebug, under those Wine debug channels and with Wine's
-        output for this run alone in `wine_output`."""
+        output for this run alone in `wine_output`. Waits for the first tick unless told not
+        to (a box shown during the start holds it up until it is answered)."""
         if winedebug is None:
             self.proc = self.wine.start([str(self.exe)], cwd=self.home)
         else:
@@ -55,6 +56,11 @@ class Vellomar:
             with open(self.wine_output, "wb") as out:
                 self.proc = subprocess.Popen([self.wine.wine, str(self.exe)], env=env, cwd=self.home,
                                              stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+        if first_tick:
+            self.wait_first_tick()
+        return self
+
+    def wait_first_tick(self):
         # The caption shows "===N" from the first tick on.
         wait_for(lambda: self._check_running() and self.caption().startswith("==="), START_TIMEOUT,
                  "the first tick of vellomar.exe")
