@@ -25,6 +25,8 @@ LISTS = ("closeit.pps", "allowit.pps", "closed.pps", "browsed.pps")
 UNINSTALL_VALUES = ("DisplayName", "DisplayVersion", "Publisher", "DisplayIcon", "InstallLocation",
                     "UninstallString", "QuietUninstallString", "EstimatedSize", "NoModify", "NoRepair")
 POPUP = ("Win a prize", "http://prize.example/")
+# The installer's Next (Uninstall, Close) button, and a message box's Yes.
+ID_NEXT, ID_YES = 1, 6
 
 
 def user_home():
@@ -206,8 +208,37 @@ def main(checks):
     checks.equal(wine.run([str(setup), "/S"], cwd=scratch, timeout=300), 0, "the install over it")
     checks.check("Vellomar" not in (registry.values(RUN_KEY) or {}),
                  "an install over it keeps the start at sign-in off")
-    wine.run([str(folder / "uninstall.exe"), "/S"], cwd=scratch, timeout=300)
-    wait_for(lambda: registry.values(UNINSTALL_KEY) is None, 120, "the uninstall to finish")
+    # Uninstalling with "delete the lists": what saves and recovery leave beside the lists and
+    # the log goes as well, so the folder goes and no deleted list can come back.
+    leftovers = ("closeit.pps.tmp", "closeit.pps.4321.tmp", "browsed.pps.old", "closed.pps.damaged",
+                 "closed.pps.damaged.2", "vellomar.LOG.1")
+    for name in leftovers:
+        (folder / name).write_bytes(b"left over")
+    uninstaller = wine.start([str(folder / "uninstall.exe")], cwd=scratch)
+    window = "#32770|Vellomar Uninstall "  # NSIS ends its caption with a blank
+    wait_for(lambda: restarted.window_exists(window), 120, "the uninstaller's window")
+    restarted.post_to(window, WM_COMMAND, ID_NEXT)
+
+    def question():
+        """The message box that asks, whichever caption Wine gives it."""
+        for box in (window, window.rstrip(), "#32770"):
+            if "Also delete" in (restarted.window_text(box, "Static") or ""):
+                return box
+        return None
+
+    restarted.post_to(wait_for(question, 120, "the question about the lists"), WM_COMMAND, ID_YES)
+    wait_for(lambda: registry.values(UNINSTALL_KEY) is None and not folder.exists(), 120,
+             "the uninstall to remove the folder")
+    checks.check(not folder.exists(), "the lists, their leftovers and the folder are gone")
+
+    def closed():
+        if not restarted.window_exists(window):
+            return True
+        restarted.post_to(window, WM_COMMAND, ID_NEXT)  # Close, on its last page
+        return False
+
+    wait_for(closed, 60, "the uninstaller to close")
+    uninstaller.wait(timeout=60)
 
     # The machine's Run key already starts the program at this place (an administrator or an
     # earlier version put it there): a new install adds no second start in the user's key.
