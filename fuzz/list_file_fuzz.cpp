@@ -1,6 +1,7 @@
 // The list file reader on any bytes, against a reader written from the layout (version 1 in
-// code page 1252, any other in UTF-8 with U+FFFD for what is not); then the records are saved
-// and read again and must come back the same, in the layout byte for byte.
+// code page 1252, version 2 and a header of zeros in UTF-8 with U+FFFD for what is not); then
+// the records are saved and read again and must come back the same, in the layout byte for
+// byte. A file of a version this program does not know is never saved over.
 // The reader only takes a file name, so the files live in a folder on tmpfs.
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,22 +34,39 @@ namespace fs = std::filesystem;
 
 constexpr char kListName[] = "closeit.pps";
 
-// Every entry that the data holds whole, at most the announced count; an entry with a length
-// of 0 or less is an empty record.
-std::vector<std::string> ReferenceRecords(const uint8_t* data, size_t size) {
+enum class Kind { Empty, Complete, Torn, UnknownVersion };
+
+struct Reference {
+    Kind kind;
     std::vector<std::string> records;
+};
+
+// Written from the layout: every entry that the data holds whole, at most the announced count;
+// an entry with a length of 0 or less is an empty record. Whole: version 1 or 2 and exactly
+// the announced entries with nothing after them. A version above 2 is unknown and gives
+// nothing. Anything else is torn (a version of 0 is a header of zeros), and gives its
+// whole entries without the empty ones at its end, which a zero-filled tail reads as.
+Reference ReferenceRecords(const uint8_t* data, size_t size) {
+    Reference ref{size == 0 ? Kind::Empty : Kind::Torn, {}};
     if (size < 8)
-        return records;
-    int32_t count = static_cast<int32_t>(static_cast<uint32_t>(data[4]) | data[5] << 8 |
-                                         data[6] << 16 | static_cast<uint32_t>(data[7]) << 24);
+        return ref;
+    auto at32 = [data](size_t pos) {
+        return static_cast<uint32_t>(data[pos]) | data[pos + 1] << 8 | data[pos + 2] << 16 |
+               static_cast<uint32_t>(data[pos + 3]) << 24;
+    };
+    const uint32_t version = at32(0);
+    if (version > 2)
+        return {Kind::UnknownVersion, {}};
+    int32_t count = static_cast<int32_t>(at32(4));
     size_t pos = 8;
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t i = 0;
+    for (; i < count; ++i) {
         if (size - pos < 2)
             break;
         int16_t length = static_cast<int16_t>(data[pos] | data[pos + 1] << 8);
         pos += 2;
         if (length <= 0) {
-            records.emplace_back();
+            ref.records.emplace_back();
             continue;
         }
         if (size - pos < static_cast<size_t>(length))
@@ -59,10 +78,16 @@ std::vector<std::string> ReferenceRecords(const uint8_t* data, size_t size) {
         else
             text = ValidUtf8(bytes);
         FUZZ_CHECK(IsValidUtf8(text));
-        records.push_back(std::move(text));
+        ref.records.push_back(std::move(text));
         pos += static_cast<size_t>(length);
     }
-    return records;
+    if (version != 0 && i >= count && pos == size) {
+        ref.kind = Kind::Complete;
+        return ref;
+    }
+    while (!ref.records.empty() && ref.records.back().empty())
+        ref.records.pop_back();
+    return ref;
 }
 
 // The records as the file holds them: all in code page 1252 under version 1 when they fit it,
@@ -161,31 +186,61 @@ struct Program {
 
 }  // namespace
 
+// Loads the list file into list; true when the load threw.
+bool Load(TWinDescrList& list) {
+    try {
+        list.LoadRecords(kListName);
+    } catch (const std::runtime_error&) {
+        return true;
+    }
+    return false;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Program program;
     const std::string path = AppDirFile(kListName);
+    const std::string damaged = path + ".damaged";
+    const std::string input(reinterpret_cast<const char*>(data), size);
     WriteBytes(path, data, size);
 
-    std::vector<std::string> expected = ReferenceRecords(data, size);
+    const Reference expected = ReferenceRecords(data, size);
+    const bool torn = expected.kind == Kind::Torn;
+    const bool unknown = expected.kind == Kind::UnknownVersion;
     TWinDescrList list;
-    list.LoadRecords(kListName);
-    FUZZ_CHECK(Entries(list) == expected);
-    FUZZ_CHECK(!list.Modified);
+    // A torn or unreadable file is told to the user; a torn one goes aside, and its whole
+    // records are to be saved in its place.
+    FUZZ_CHECK(Load(list) == (torn || unknown));
+    FUZZ_CHECK(Entries(list) == expected.records);
+    FUZZ_CHECK(list.Modified == torn);
+    FUZZ_CHECK(list.NotLoaded == unknown);
+    if (torn) {
+        FUZZ_CHECK(!fs::exists(path));
+        FUZZ_CHECK(ReadBytes(damaged) == input);
+        std::remove(damaged.c_str());
+        WriteBytes(path, data, size);
+    } else {
+        FUZZ_CHECK(ReadBytes(path) == input);
+    }
 
     // Loading appends to what the list holds.
     TWinDescrList twice;
     twice.Add("first");
-    twice.LoadRecords(kListName);
+    Load(twice);
     FUZZ_CHECK(twice.Count() == list.Count() + 1 && twice.Strings(0) == "first");
+    std::remove(damaged.c_str());
+    WriteBytes(path, data, size);
 
+    // A file of an unknown version is never saved over; any other is saved in the layout.
     list.Modified = true;
     list.SaveRecords(kListName);
-    FUZZ_CHECK(!list.Modified);
-    FUZZ_CHECK(ReadBytes(path) == Layout(expected));
+    FUZZ_CHECK(list.Modified == unknown);
+    FUZZ_CHECK(ReadBytes(path) == (unknown ? input : Layout(expected.records)));
 
-    TWinDescrList again;
-    again.LoadRecords(kListName);
-    FUZZ_CHECK(Entries(again) == Saved(expected));
+    if (!unknown) {
+        TWinDescrList again;
+        FUZZ_CHECK(!Load(again));
+        FUZZ_CHECK(Entries(again) == Saved(expected.records));
+    }
     std::remove(path.c_str());
     return 0;
 }

@@ -16,6 +16,9 @@ namespace vellomar::win32 {
 
 namespace {
 
+constexpr int kReplaceAttempts = 10;
+constexpr DWORD kReplaceRetryMs = 20;
+
 // The system's own text for an error code, without its line break.
 std::string SystemErrorText(DWORD error) {
     wchar_t* buffer = nullptr;
@@ -60,9 +63,21 @@ void TWin32FileSystem::Sync(std::FILE* file, const std::string& name) {
 
 void TWin32FileSystem::Replace(const std::string& from, const std::string& to) {
     // One step, and not done until the new name is on the disk.
-    if (!MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        Throw("Cannot create file", to, SystemErrorText(GetLastError()));
+    // While another process replaces the same file (a second copy of the program saving the
+    // same list) the system refuses for a moment: a few short tries get past that, and a file
+    // held open for longer (a scanner, a viewer) still fails the save, which is tried again.
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+        if (attempt > 0)
+            Sleep(kReplaceRetryMs);
+        if (MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return;
+        error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+            break;
+    }
+    Throw("Cannot create file", to, SystemErrorText(error));
 }
 
 std::string TWin32FileSystem::TempName(const std::string& path) {

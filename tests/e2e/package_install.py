@@ -20,6 +20,7 @@ IDM_OPTIONS = 1005
 IDOK = 1
 RB_SMART2 = 3002  # "Hold Down Shift"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+MACHINE_RUN_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Run"
 USER_SETTINGS_KEY = r"HKCU\Software\Quarnel\Vellomar"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellomar"
 INSTALLED = ("vellomar.exe", "vellomar-host.exe", "com.quarnel.vellomar.json",
@@ -34,6 +35,8 @@ LISTS = ("closeit.pps", "allowit.pps", "closed.pps", "browsed.pps")
 UNINSTALL_VALUES = ("DisplayName", "DisplayVersion", "Publisher", "DisplayIcon", "InstallLocation",
                     "UninstallString", "QuietUninstallString", "EstimatedSize", "NoModify", "NoRepair")
 POPUP = ("Win a prize", "http://prize.example/")
+# The installer's Next (Uninstall, Close) button, and a message box's Yes.
+ID_NEXT, ID_YES = 1, 6
 
 
 def user_home():
@@ -173,11 +176,21 @@ def main(checks):
             checks.check(run_value == (registry.values(RUN_KEY) or {}).get("Vellomar"),
                          "Options leaves the installer's sign-in entry alone")
 
+            # A portable copy elsewhere runs beside it: not the installer's to end.
+            (scratch / "portable").mkdir(exist_ok=True)
+            portable = Vellomar(wine, scratch / "portable")
+            portable.start(first_tick=False)
+            wait_for(lambda: portable.proc.poll() is not None or (portable.home / "vellomar.LOG").exists(),
+                     60, "the portable copy to start")
+
             # Installing again over the running program: it is ended as Exit does, the lists
             # and settings stay, and a silent update starts it again.
             checks.equal(wine.run([str(setup), "/S"], cwd=scratch, timeout=300), 0,
                          "the silent install over the running program succeeds")
             checks.equal(app.wait_exit(), 0, "the install ended the running program")
+            checks.check(portable.proc.poll() is None, "and left the copy elsewhere running")
+            portable.proc.kill()
+            portable.proc.wait(timeout=60)
         checks.equal(Vellomar(wine, scratch, program=folder / "vellomar.exe").records("closed.pps"),
                      [(*POPUP, 1)], "the install over it keeps the list")
         checks.equal(stored_switch(registry), 2, "the install over it keeps the settings")
@@ -211,8 +224,50 @@ def main(checks):
     checks.equal(wine.run([str(setup), "/S"], cwd=scratch, timeout=300), 0, "the install over it")
     checks.check("Vellomar" not in (registry.values(RUN_KEY) or {}),
                  "an install over it keeps the start at sign-in off")
-    wine.run([str(folder / "uninstall.exe"), "/S"], cwd=scratch, timeout=300)
-    wait_for(lambda: registry.values(UNINSTALL_KEY) is None, 120, "the last uninstall to finish")
+    # Uninstalling with "delete the lists": what saves and recovery leave beside the lists and
+    # the log goes as well, so the folder goes and no deleted list can come back.
+    leftovers = ("closeit.pps.tmp", "closeit.pps.4321.tmp", "browsed.pps.old", "closed.pps.damaged",
+                 "closed.pps.damaged.2", "vellomar.LOG.1")
+    for name in leftovers:
+        (folder / name).write_bytes(b"left over")
+    uninstaller = wine.start([str(folder / "uninstall.exe")], cwd=scratch)
+    window = "#32770|Vellomar Uninstall "  # NSIS ends its caption with a blank
+    wait_for(lambda: restarted.window_exists(window), 120, "the uninstaller's window")
+    restarted.post_to(window, WM_COMMAND, ID_NEXT)
+
+    def question():
+        """The message box that asks, whichever caption Wine gives it."""
+        for box in (window, window.rstrip(), "#32770"):
+            if "Also delete" in (restarted.window_text(box, "Static") or ""):
+                return box
+        return None
+
+    restarted.post_to(wait_for(question, 120, "the question about the lists"), WM_COMMAND, ID_YES)
+    wait_for(lambda: registry.values(UNINSTALL_KEY) is None and not folder.exists(), 120,
+             "the uninstall to remove the folder")
+    checks.check(not folder.exists(), "the lists, their leftovers and the folder are gone")
+
+    def closed():
+        if not restarted.window_exists(window):
+            return True
+        restarted.post_to(window, WM_COMMAND, ID_NEXT)  # Close, on its last page
+        return False
+
+    wait_for(closed, 60, "the uninstaller to close")
+    uninstaller.wait(timeout=60)
+
+    # The machine's Run key already starts the program at this place (an administrator or an
+    # earlier version put it there): a new install adds no second start in the user's key.
+    wine.reg("add", MACHINE_RUN_KEY, "/v", "Vellomar", "/d", f'"{windows_exe}"', "/f")
+    try:
+        checks.equal(wine.run([str(setup), "/S"], cwd=scratch, timeout=300), 0,
+                     "the install beside the machine's entry")
+        checks.check("Vellomar" not in (registry.values(RUN_KEY) or {}),
+                     "no second start at sign-in beside the machine's entry")
+        wine.run([str(folder / "uninstall.exe"), "/S"], cwd=scratch, timeout=300)
+        wait_for(lambda: registry.values(UNINSTALL_KEY) is None, 120, "the last uninstall to finish")
+    finally:
+        registry.delete(MACHINE_RUN_KEY, "Vellomar")
 
     registry.delete(SETTINGS_KEY, "SwitchSmart")
     shutil.rmtree(folder, ignore_errors=True)

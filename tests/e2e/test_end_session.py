@@ -9,6 +9,7 @@ object freed by the end of the session shows in Wine's output or as a crash.
 """
 import re
 import sys
+import time
 
 from fake_browser import TEST_BIN, Fakes, run_scenario
 from test_list_window_drag import CLOSE_IT
@@ -48,18 +49,20 @@ class Run:
 
 def options(run):
     run.app.post(SHOW_OPTIONS_MESSAGE, 0, 1)
-    wait_for(lambda: run.app.window_exists(OPTIONS_CLASS), 30, "the Options dialog")
+    run.app.wait_window(OPTIONS_CLASS, "Options dialog")
 
 
 def about(run):
+    started = time.monotonic()
     run.app.post(WM_COMMAND, IDM_ABOUT)
-    wait_for(lambda: run.app.window_exists(ABOUT_CLASS), 30, "the About box")
+    run.app.wait_window(ABOUT_CLASS, "About box")
+    print(f"FIGURE about box after {time.monotonic() - started:.1f} s")
 
 
 def description(run):
     run.app.post(WM_COMMAND, IDM_CLOSE_IT)
     run.app.post_to(CLOSE_IT, WM_COMMAND, ID_ADD)
-    wait_for(lambda: run.app.window_exists(WIN_DESCR_CLASS), 30, "the description dialog")
+    run.app.wait_window(WIN_DESCR_CLASS, "description dialog")
 
 
 def error_box(run):

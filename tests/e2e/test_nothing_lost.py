@@ -71,13 +71,15 @@ def held_list(wine, checks):
                  "closed.pps to be held")
         checks.check(holder.poll() is None, "another program holds closed.pps without sharing")
         with Vellomar(wine, folder) as app, Fakes(wine, folder) as fakes:
-            app.start()
-            wait_for(lambda: app.window_exists(BOX), 30, "the box about closed.pps")
+            # The box comes while the list windows are created, before the first tick.
+            app.start(first_tick=False)
+            wait_for(lambda: app.window_exists(BOX), 60, "the box about closed.pps")
             text = app.window_text(BOX, "Static") or ""
             checks.check("closed.pps" in text and "keeps this file as it is" in text,
                          "the user is told which file could not be read and that it is kept", text)
             app.post_to(BOX, WM_COMMAND, IDOK, 0)
             wait_for(lambda: not app.window_exists(BOX), 30, "the box to close")
+            app.wait_first_tick()
 
             ad = popup(fakes, "ad", "Win a prize")
             wait_for(lambda: not ad.running(), 30, "the pop-up to close")
@@ -131,8 +133,9 @@ def two_copies(wine, checks):
         racer.wait(timeout=600)
     for variant in "ab":
         out = (folder / f"race-{variant}.out").read_text(encoding="latin-1").splitlines()
+        print(f"copy {variant}: {out}")
         checks.equal(out[-1:], [f"saved {RACE_SAVES} errors 0"],
-                     f"every save of copy {variant} goes through", out)
+                     f"every save of copy {variant} goes through")
     rc, lines = saver.run("load")
     checks.check(lines in (["loaded 3000 a"], ["loaded 3500 b"]),
                  "the list file is one whole list, the last writer's", lines)

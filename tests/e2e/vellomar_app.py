@@ -9,13 +9,14 @@ import os
 import shutil
 import struct
 import subprocess
+import time
 from pathlib import Path
 
 from fake_browser import TEST_BIN
 from wine_env import wait_for
 
 MAIN_CLASS = "TFormBrantor"
-WM_CLOSE, WM_QUERYENDSESSION, WM_ENDSESSION, WM_COMMAND = 0x10, 0x11, 0x16, 0x111
+WM_NULL, WM_CLOSE, WM_QUERYENDSESSION, WM_ENDSESSION, WM_COMMAND = 0, 0x10, 0x11, 0x16, 0x111
 WM_APP = 0x8000
 TRAY_MESSAGE = WM_APP + 1
 WM_LBUTTONDBLCLK = 0x203
@@ -56,9 +57,10 @@ class Vellomar:
         self.wine_output = self.work / "wine.out"
         self.proc = None
 
-    def start(self, winedebug=None):
+    def start(self, winedebug=None, first_tick=True):
         """Starts the program; with winedebug, under those Wine debug channels and with Wine's
-        output for this run alone in `wine_output`."""
+        output for this run alone in `wine_output`. Waits for the first tick unless told not
+        to (a box shown during the start holds it up until it is answered)."""
         if winedebug is None:
             self.proc = self.wine.start([str(self.exe)], cwd=self.home)
         else:
@@ -66,6 +68,11 @@ class Vellomar:
             with open(self.wine_output, "wb") as out:
                 self.proc = subprocess.Popen([self.wine.wine, str(self.exe)], env=env, cwd=self.home,
                                              stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+        if first_tick:
+            self.wait_first_tick()
+        return self
+
+    def wait_first_tick(self):
         # The caption shows "===N" from the first tick on.
         wait_for(lambda: self._check_running() and self.caption().startswith("==="), START_TIMEOUT,
                  "the first tick of vellomar.exe")
@@ -107,6 +114,24 @@ class Vellomar:
     def temp_name(self, list_name):
         """The temporary file in which the program's saves of a list are written."""
         return self.home / f"{list_name}.{self.pid()}.tmp"
+
+    def wait_window(self, window_class, what, idle_timeout=30):
+        """Waits for a window the program opens on a command it was sent (a dialog, the About
+        box). Getting there can take long while the program works on it (the first use of a
+        font or of the shell under a fresh prefix, Wine's heap checks, a machine busy with
+        other work); the wait follows that work and gives up only when the program has sat
+        answering messages for idle_timeout seconds without opening the window: then the
+        command was lost. While its thread is busy, a message sent to it goes unanswered."""
+        idle_since = time.monotonic()
+        while not self.window_exists(window_class):
+            self._check_running()
+            if self.send(WM_NULL) is None:
+                idle_since = time.monotonic()  # still at work
+            elif time.monotonic() - idle_since > idle_timeout:
+                raise AssertionError(
+                    f"no {what} after {idle_timeout}s in which vellomar.exe was idle")
+            time.sleep(0.05)
+        return True
 
     def caption(self):
         return self._winmsg("text") or ""
