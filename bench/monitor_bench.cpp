@@ -5,9 +5,10 @@
 // not browser windows (menus, bubbles, hidden, picture-in-picture, developer tools), with
 // BM_TickTodaysBrowsersOnly, where other programs' windows stand in their place; and
 // BM_TickNonLatinTitles, the same with titles of 50 to 200 characters in Cyrillic, Greek,
-// Chinese, Arabic, Devanagari and emoji, and lists in those scripts, against
-// BM_TickTodaysBrowsersOnly's ASCII. BM_TitlesFromUtf16 is what the Windows desktop adds for
-// such titles: the conversion of each one from Windows' UTF-16.
+// Chinese, Arabic, Devanagari and emoji, against BM_TickLongAsciiTitles, ASCII titles of the
+// same lengths (BM_TickNonLatinTitlesAndLists has the lists in those scripts too).
+// BM_TitlesFromUtf16 is what the Windows desktop adds for such titles: the conversion of each one
+// from Windows' UTF-16.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -33,18 +34,32 @@ constexpr int kListEntries = 1000;
 constexpr int kChromiumHelpers = 600;
 
 enum class TBrowsersOnDesktop {
-    Explorer,    // Internet Explorer windows
-    Todays,      // Chrome, Edge and Firefox windows, and the Chromium browsers' other windows
-    TodaysOnly,  // the same browser windows, other programs' windows in place of the others
-    NonLatin,    // as TodaysOnly, with titles and lists in other scripts
+    Explorer,       // Internet Explorer windows
+    Todays,         // Chrome, Edge and Firefox windows, and the Chromium browsers' other windows
+    TodaysOnly,     // the same browser windows, other programs' windows in place of the others
+    NonLatin,       // as TodaysOnly, with titles of 50 to 200 characters in other scripts
+    LongAscii,      // as NonLatin, with ASCII titles of the same lengths in characters
+    NonLatinLists,  // as NonLatin, and the lists in other scripts too
 };
+
+size_t TitleLength(int i) {
+    return 50 + static_cast<size_t>(i * 37) % 151;
+}
+
+std::string LongAsciiTitle(int i) {
+    std::string text;
+    while (text.size() < TitleLength(i))
+        text += "Breaking news of the day ";
+    text.resize(TitleLength(i));
+    return text + std::to_string(i);
+}
 
 // A title of 50 to 200 characters (the length varies with i) in the scripts of the world.
 std::string NonLatinTitle(int i) {
     static const char* const kWords[] = {"Новости дня ", "Ειδήσεις ", "新闻网站首页",
                                          "أخبار اليوم ", "समाचार ",   "\U0001F4EC ",
                                          "Ελλάδα ",      "Россия "};
-    const size_t length = 50 + static_cast<size_t>(i * 37) % 151;
+    const size_t length = TitleLength(i);
     std::u32string text;
     for (size_t w = static_cast<size_t>(i); text.size() < length; ++w) {
         const std::string_view word = kWords[w % std::size(kWords)];
@@ -151,7 +166,7 @@ struct SteadyState {
         for (int i = 0; i < others; ++i)
             desktop.AddTopLevel(kShellPid, "Shell_TrayWnd" + std::to_string(i % 7), "other");
         program = std::make_unique<TProgram>(platform);
-        const bool nonLatin = kind == TBrowsersOnDesktop::NonLatin;
+        const bool nonLatin = kind == TBrowsersOnDesktop::NonLatinLists;
         for (int i = 0; i < kListEntries; ++i) {
             std::string n = std::to_string(i);
             program->FormCloseIt.List().AddDescr(
@@ -165,7 +180,10 @@ struct SteadyState {
         program->FormAllowIt.List().Modified = false;
         program->Tick();  // the first tick; browsers opened after it are judged
         for (int i = 0; todays && i < kBrowsers; ++i) {
-            std::string n = nonLatin ? NonLatinTitle(i) : "Page " + std::to_string(i);
+            std::string n = kind == TBrowsersOnDesktop::LongAscii ? LongAsciiTitle(i)
+                            : kind == TBrowsersOnDesktop::NonLatin || nonLatin
+                                ? NonLatinTitle(i)
+                                : "Page " + std::to_string(i);
             switch (i % 3) {
                 case 0:
                     browsers.push_back(desktop.AddTopLevel(kChromePid, "Chrome_WidgetWin_1",
@@ -246,6 +264,16 @@ void BM_TickNonLatinTitles(benchmark::State& state) {
     TickOn(state, TBrowsersOnDesktop::NonLatin);
 }
 BENCHMARK(BM_TickNonLatinTitles);
+
+void BM_TickLongAsciiTitles(benchmark::State& state) {
+    TickOn(state, TBrowsersOnDesktop::LongAscii);
+}
+BENCHMARK(BM_TickLongAsciiTitles);
+
+void BM_TickNonLatinTitlesAndLists(benchmark::State& state) {
+    TickOn(state, TBrowsersOnDesktop::NonLatinLists);
+}
+BENCHMARK(BM_TickNonLatinTitlesAndLists);
 
 // The titles of BM_TickNonLatinTitles' browsers as Windows hands them out, in UTF-16, made
 // UTF-8 into the reused buffer as the Windows desktop does on every title read.

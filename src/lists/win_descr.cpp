@@ -170,7 +170,7 @@ std::string FitRecordText(std::string_view text) {
         } else {
             // A cut between two whole characters, so the text stays valid UTF-8.
             keep[n] -= excess + (mask ? 1 : 0);
-            keep[n] = Utf8Boundary(text, begin[n] + keep[n]) - begin[n];
+            keep[n] = Utf8Boundary(text.substr(begin[n]), keep[n]);
             star[n] = mask && keep[n] > 0;
             excess = 0;
         }

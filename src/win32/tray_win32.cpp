@@ -1,8 +1,11 @@
 #include "win32/tray_win32.h"
 
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "win32/res/resource.h"
+#include "win32/wide_text.h"
 
 namespace vellomar::win32 {
 
@@ -56,7 +59,7 @@ TWin32TrayIcon::TWin32TrayIcon(HINSTANCE instance, HWND owner, UINT callbackMess
 
 TWin32TrayIcon::~TWin32TrayIcon() {
     if (shown_)
-        Shell_NotifyIconA(NIM_DELETE, &data_);
+        Shell_NotifyIconW(NIM_DELETE, &data_);
     FreePictures();
 }
 
@@ -81,7 +84,7 @@ void TWin32TrayIcon::LoadPictures() {
     if (picture_ >= 0)
         data_.hIcon = pictures_[picture_];
     if (shown_ && data_.hIcon)
-        Shell_NotifyIconA(NIM_MODIFY, &data_);
+        Shell_NotifyIconW(NIM_MODIFY, &data_);
     for (HICON icon : old) {
         if (icon)
             DestroyIcon(icon);
@@ -105,9 +108,14 @@ void TWin32TrayIcon::SetActive(bool active) {
 }
 
 void TWin32TrayIcon::SetHint(const std::string& hint) {
-    size_t n = std::min(hint.size(), sizeof(data_.szTip) - 1);
-    std::memcpy(data_.szTip, hint.data(), n);
-    data_.szTip[n] = '\0';
+    // Cut between whole characters: the hint may hold letters of any script.
+    std::string fitted(hint);
+    std::wstring wide = WideFromUtf8(fitted);
+    for (size_t chars = wide.size(); wide.size() >= std::size(data_.szTip) && chars > 0;) {
+        TruncateUtf8(fitted, --chars);
+        wide = WideFromUtf8(fitted);
+    }
+    std::memcpy(data_.szTip, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
     Update();
 }
 
@@ -116,12 +124,12 @@ void TWin32TrayIcon::Update() {
     if (wanted && !shown_) {
         // A notification area that still knows the icon (a "TaskbarCreated" from a shell that
         // kept it) refuses a second add; it takes the current picture as a change instead.
-        shown_ = Shell_NotifyIconA(NIM_ADD, &data_) != FALSE ||
-                 Shell_NotifyIconA(NIM_MODIFY, &data_) != FALSE;
+        shown_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE ||
+                 Shell_NotifyIconW(NIM_MODIFY, &data_) != FALSE;
     } else if (wanted) {
-        Shell_NotifyIconA(NIM_MODIFY, &data_);
+        Shell_NotifyIconW(NIM_MODIFY, &data_);
     } else if (shown_) {
-        Shell_NotifyIconA(NIM_DELETE, &data_);
+        Shell_NotifyIconW(NIM_DELETE, &data_);
         shown_ = false;
     }
 }

@@ -33,7 +33,7 @@ private:
     void FreePictures();
 
     HINSTANCE instance_;
-    NOTIFYICONDATAA data_{};
+    NOTIFYICONDATAW data_{};
     std::array<HICON, 4> pictures_{};
     int pictureSize_ = 0;
     int picture_ = -1;

@@ -58,8 +58,11 @@ def main(checks):
     with open(big, "rb") as f:
         f.seek(PAST_2GIB)
         tail = lines_with_offsets(f.read(), PAST_2GIB)
-    checks.equal(len(tail), 1, "one line after the old end")
-    checks.check(tail and tail[0][1].endswith(" far out"), "the line is there", tail)
+    # The old contents have no byte-order mark: a line says that UTF-8 follows.
+    checks.equal([line for _, line in tail[:1]], ["Log continues in UTF-8"],
+                 "a kept log without the mark is said to continue in UTF-8")
+    checks.equal(len(tail), 2, "then one line")
+    checks.check(len(tail) == 2 and tail[1][1].endswith(" far out"), "the line is there", tail)
     check_stamps(checks, tail, "past 2 GiB")
     big.unlink()
 

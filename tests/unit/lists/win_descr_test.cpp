@@ -323,6 +323,16 @@ TEST(FitRecordText, ACutNeverSplitsACharacter) {
             EXPECT_EQ(d.URL, std::string(pad, 'u'));
         }
     }
+    // Bytes that are no UTF-8 at all (a stray run of continuation bytes) never move the cut
+    // out of its field.
+    for (const std::string& stray :
+         {std::string(40000, '\x80'), "a" + std::string(40000, '\xBF')}) {
+        std::string fitted = FitRecordText(RecordText("s", stray, "u", "", 1, 2, 3));
+        EXPECT_LE(fitted.size(), kMaxRecordText);
+        TWinDescr d = ParseRecordText(fitted);
+        EXPECT_EQ(d.Flag, 1);
+        EXPECT_EQ(d.Added, 3);
+    }
     std::string url;
     while (url.size() < 40000)
         url += "Ж";
