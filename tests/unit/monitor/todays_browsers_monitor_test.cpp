@@ -268,6 +268,21 @@ TEST(TodaysBrowsersMonitor, AWindowWaitsForItsFirstReadAtMostTheWaitOfAnOldBrows
     EXPECT_TRUE(w.Closed(late));
 }
 
+TEST(TodaysBrowsersMonitor, APopupJudgedAfterALateFirstReadIsNotRecordedAsBrowsed) {
+    ReaderWorld w;
+    HWnd popup = w.OpenPage("Prize", {true, false, false, false, "prize.example/"}, kNarrow);
+    w.reader.SetHung(popup, true);
+    w.Tick(15);  // the title has stood a second, the read has not come
+    w.reader.SetHung(popup, false);
+    w.Tick();
+    EXPECT_TRUE(w.Closed(popup));
+    w.Tick();
+    w.desktop.RemoveWindow(popup);  // the browser closes it
+    w.Tick(15);
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereBrowsed.List()), "");
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereClosed.List()), "Prize|prize.example/|1;");
+}
+
 TEST(TodaysBrowsersMonitor, LearningHoldKeysAndTheDoubleClickCarryTheAddress) {
     ReaderWorld w;
     // Closed by the user within the seconds: learned with its address.
