@@ -34,7 +34,8 @@ constexpr bool IsTodaysBrowser(TBrowserKind kind) {
 }
 
 // Windows that the verdict judges even with an empty address: Opera's documents (their address
-// bar may be missing) and today's browsers (their address cannot be read).
+// bar may be missing) and today's browsers (web apps have no address field, and a reader may
+// find none or be switched off).
 constexpr bool JudgedWithoutAddress(TBrowserKind kind) {
     return kind == bkOpera || IsTodaysBrowser(kind);
 }

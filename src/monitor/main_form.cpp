@@ -138,7 +138,7 @@ void TFormBrantor::TakeAddress(TBrowserData& data) {
     TAddressReader& reader = browsers_.AddressReader();
     while (data.AddressAsked && reader.TakeResult(data.Wnd, addressRead_)) {
         data.AddressAsked = false;
-        data.AddressSettled = true;
+        SettleAddress(data);
         data.FieldFound = addressRead_.FieldFound;
         if (addressRead_.FieldFound)
             data.AddressBarHidden = addressRead_.ReadOnly;
@@ -154,7 +154,18 @@ void TFormBrantor::TakeAddress(TBrowserData& data) {
     }
     if (data.AddressAsked && !data.AddressSettled &&
         clock_.Now() - data.AddressAskedAt >= kFirstAddressWaitMs / 1000.0 / kSecondsPerDay)
-        data.AddressSettled = true;
+        SettleAddress(data);
+}
+
+// The window can be judged from now on. Its settle second starts again, so that the verdict
+// comes first, as for a window judged when first seen: a pop-up closed now is not recorded as
+// a page browsed in the second it takes to go.
+void TFormBrantor::SettleAddress(TBrowserData& data) {
+    if (data.AddressSettled)
+        return;
+    data.AddressSettled = true;
+    if (data.TitleTime != 0)
+        data.TitleTime = clock_.Now();
 }
 
 // What the reader found, without what the user may be typing: the record's address.

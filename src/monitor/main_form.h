@@ -104,6 +104,7 @@ private:
     // Today's browsers: takes the reader's finished reads into the record; a first read that
     // has not finished within kFirstAddressWaitMs lets the window be judged without it.
     void TakeAddress(TBrowserData& data);
+    void SettleAddress(TBrowserData& data);
     void LogTitleChanged(TBrowserData& data);
     void LogAddressRead(const TBrowserData& data);
     void LogWindow(int32_t level, const char* pattern, const TBrowserData& data);

@@ -6,7 +6,7 @@ import sys
 SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "comctl32.dll",
     "version.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shlwapi.dll", "comdlg32.dll",
-    "uxtheme.dll", "ntdll.dll", "ws2_32.dll",
+    "uxtheme.dll", "ntdll.dll", "ws2_32.dll", "oleacc.dll",
 }
 
 

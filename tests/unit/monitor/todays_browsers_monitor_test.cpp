@@ -245,12 +245,17 @@ TEST(TodaysBrowsersMonitor, AWindowWaitsForItsFirstReadAtMostTheWaitOfAnOldBrows
     HWnd hung = w.OpenPage("Prize", {true, true, false, false, "x.adnetwork.example/"}, kNarrow);
     w.reader.SetHung(hung, true);
     const int waitTicks = kFirstAddressWaitMs / 100;
-    w.Tick(waitTicks - 1);  // the first sight, then undecided for the wait
+    w.Tick(2);
+    // Another browser's pop-up, whose read answers, is closed meanwhile.
+    HWnd other = w.OpenPage("Other", {true, true, false, false, "other.example/"});
+    w.Tick();
+    EXPECT_TRUE(w.Closed(other));
+    w.Tick(waitTicks - 4);  // the hung one stays undecided for the wait
     EXPECT_FALSE(w.Closed(hung));
-    EXPECT_TRUE(World::Entries(w.program->FormTheyWereClosed.List()).empty());
     w.Tick(2);  // the wait is over: judged without its address, by its shape
     EXPECT_TRUE(w.Closed(hung));
-    EXPECT_EQ(World::Entries(w.program->FormTheyWereClosed.List()), "Prize||1;");
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereClosed.List()),
+              "Other|other.example/|1;Prize||1;");
 
     // A normal-looking window whose first read comes late: judged by shape (it stays), then
     // with the address once the read has come.
@@ -261,6 +266,21 @@ TEST(TodaysBrowsersMonitor, AWindowWaitsForItsFirstReadAtMostTheWaitOfAnOldBrows
     w.reader.SetHung(late, false);
     w.Tick();
     EXPECT_TRUE(w.Closed(late));
+}
+
+TEST(TodaysBrowsersMonitor, APopupJudgedAfterALateFirstReadIsNotRecordedAsBrowsed) {
+    ReaderWorld w;
+    HWnd popup = w.OpenPage("Prize", {true, false, false, false, "prize.example/"}, kNarrow);
+    w.reader.SetHung(popup, true);
+    w.Tick(15);  // the title has stood a second, the read has not come
+    w.reader.SetHung(popup, false);
+    w.Tick();
+    EXPECT_TRUE(w.Closed(popup));
+    w.Tick();
+    w.desktop.RemoveWindow(popup);  // the browser closes it
+    w.Tick(15);
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereBrowsed.List()), "");
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereClosed.List()), "Prize|prize.example/|1;");
 }
 
 TEST(TodaysBrowsersMonitor, LearningHoldKeysAndTheDoubleClickCarryTheAddress) {
