@@ -17,7 +17,8 @@
 // winmsg OUT CLASS traydelete ID           remove the window's notification-area icon ID, as a
 //                                           restarted shell that never heard of it; write 1 or 0
 // CLASS may be CLASS|TITLE for the window of that class with that caption, and either may end
-// in >CHILDCLASS for the first child of that class (send, post and text then go to the child).
+// in >CHILDCLASS (or >CHILDCLASS|CAPTION) for the first such child (send, post and text then go
+// to the child).
 // Numbers are decimal or 0x-hex. Exit code 0 on success, 3 when no such window exists, 2 for
 // bad arguments. OUT is written whole or not at all.
 #include <windows.h>
@@ -79,8 +80,13 @@ int main(int argc, char** argv) {
     HWND wnd = bar == std::string::npos
                    ? FindWindowA(target.c_str(), nullptr)
                    : FindWindowA(target.substr(0, bar).c_str(), target.substr(bar + 1).c_str());
-    if (wnd && !child.empty())
-        wnd = FindWindowExA(wnd, nullptr, child.c_str(), nullptr);
+    if (wnd && !child.empty()) {
+        const size_t childBar = child.find('|');
+        wnd = childBar == std::string::npos
+                  ? FindWindowExA(wnd, nullptr, child.c_str(), nullptr)
+                  : FindWindowExA(wnd, nullptr, child.substr(0, childBar).c_str(),
+                                  child.substr(childBar + 1).c_str());
+    }
     if (!wnd)
         return 3;
     std::string verb = argv[3];
