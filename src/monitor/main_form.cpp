@@ -267,19 +267,24 @@ int32_t TFormBrantor::ClassifyBrowser(TBrowserData& data, int32_t& index) {
         return cvNotReady;
     if (IsTodaysBrowser(data.Kind) && !data.AddressSettled)
         return cvNotReady;
-    const TWinDescrList& allowIt = *AllowItFrame().List;
-    const TWinDescrList& closeIt = *CloseItFrame().List;
-    index = allowIt.FindExact(data.Title, data.URL);
+    return ClassifyByLists(*AllowItFrame().List, *CloseItFrame().List, data.Title, data.URL,
+                           data.LooksLikePopup(), index);
+}
+
+int32_t ClassifyByLists(const TWinDescrList& allowIt, const TWinDescrList& closeIt,
+                        std::string_view title, std::string_view url, bool looksLikePopup,
+                        int32_t& index) {
+    index = allowIt.FindExact(title, url);
     if (index >= 0)
         return cvLeave;
-    if (allowIt.FindMatch(data.Title, data.URL) >= 0)
+    if (allowIt.FindMatch(title, url) >= 0)
         return cvLeave;
-    if (data.LooksLikePopup())
+    if (looksLikePopup)
         return cvPopupShape;
-    index = closeIt.FindExact(data.Title, data.URL);
+    index = closeIt.FindExact(title, url);
     if (index >= 0)
         return cvCloseListed;
-    if (closeIt.FindMatch(data.Title, data.URL) >= 0)
+    if (closeIt.FindMatch(title, url) >= 0)
         return cvCloseListed;
     return cvLeave;
 }

@@ -164,22 +164,10 @@ int32_t TTabMonitor::ClassifyTab(TTabId tab, int32_t& index) const {
 int32_t TTabMonitor::Classify(const TTabData& data, int32_t& index) const {
     if (data.Title.empty() || data.URL.empty())
         return cvNotReady;
-    const TWinDescrList& allowIt = *main_.Forms.FormAllowIt->FrameWinDescr.List;
-    const TWinDescrList& closeIt = *main_.Forms.FormCloseIt->FrameWinDescr.List;
-    index = allowIt.FindExact(data.Title, data.URL);
-    if (index >= 0)
-        return cvLeave;
-    if (allowIt.FindMatch(data.Title, data.URL) >= 0)
-        return cvLeave;
     // A tab the user opened from a link is never closed for its look.
-    if (data.PopupWindow || !data.LinkClicked)
-        return cvPopupShape;
-    index = closeIt.FindExact(data.Title, data.URL);
-    if (index >= 0)
-        return cvCloseListed;
-    if (closeIt.FindMatch(data.Title, data.URL) >= 0)
-        return cvCloseListed;
-    return cvLeave;
+    return ClassifyByLists(*main_.Forms.FormAllowIt->FrameWinDescr.List,
+                           *main_.Forms.FormCloseIt->FrameWinDescr.List, data.Title, data.URL,
+                           data.PopupWindow || !data.LinkClicked, index);
 }
 
 void TTabMonitor::Judge(TTabId tab, TTabData& data) {
