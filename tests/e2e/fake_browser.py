@@ -56,9 +56,12 @@ class FakeBrowser(BrowserFiles):
 
     def wait_ready(self, timeout=READY_TIMEOUT):
         def ready():
+            # The handles come first: a pop-up closed at once may have ended by the time we look.
+            if self.handles_file.exists():
+                return True
             if self.proc.poll() is not None:
                 raise AssertionError(f"{self.name} ended with {self.proc.returncode} before it was ready")
-            return self.handles_file.exists()
+            return False
         wait_for(ready, timeout, f"the window handles of {self.name}")
         for line in self.handles_file.read_text(encoding="latin-1").splitlines():
             key, *fields = line.split(" ")
