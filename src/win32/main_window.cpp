@@ -180,6 +180,8 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == kMonitorTimer && program_) {
                 program_->Tick();
                 MirrorCaption();
+            } else if (wParam == kTrayRetryTimer && tray_) {
+                tray_->Retry();
             }
             return 0;
         case kTrayMessage:

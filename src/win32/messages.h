@@ -11,6 +11,9 @@ constexpr UINT kShowOptionsMessage = 0x0BA2;
 // The monitor's 100 ms tick.
 constexpr UINT_PTR kMonitorTimer = 1;
 constexpr UINT kMonitorPeriodMs = 100;
+// Adds the tray icon again while the notification area has not taken it.
+constexpr UINT_PTR kTrayRetryTimer = 2;
+constexpr UINT kTrayRetryPeriodMs = 1000;
 // WM_COPYDATA between vellomar-host.exe and the main window carries the browser extension's
 // messages (UTF-8 JSON) under this tag; others are not ours.
 constexpr ULONG_PTR kTabMessageTag = 0x56544142;  // "VTAB"

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "win32/messages.h"
 #include "win32/res/resource.h"
 #include "win32/wide_text.h"
 
@@ -58,6 +59,8 @@ TWin32TrayIcon::TWin32TrayIcon(HINSTANCE instance, HWND owner, UINT callbackMess
 }
 
 TWin32TrayIcon::~TWin32TrayIcon() {
+    if (retrying_)
+        KillTimer(data_.hWnd, kTrayRetryTimer);
     if (shown_)
         Shell_NotifyIconW(NIM_DELETE, &data_);
     FreePictures();
@@ -132,6 +135,19 @@ void TWin32TrayIcon::Update() {
         Shell_NotifyIconW(NIM_DELETE, &data_);
         shown_ = false;
     }
+    // An add fails while there is no notification area yet (a program started at sign-in can
+    // come before Explorer has made it) or while the shell is too busy to answer; "TaskbarCreated"
+    // covers only the first, so the add is tried again until it is taken.
+    const bool retry = wanted && !shown_;
+    if (retry && !retrying_)
+        retrying_ = SetTimer(data_.hWnd, kTrayRetryTimer, kTrayRetryPeriodMs, nullptr) != 0;
+    else if (!retry && retrying_)
+        retrying_ = KillTimer(data_.hWnd, kTrayRetryTimer) == FALSE;
+}
+
+void TWin32TrayIcon::Retry() {
+    if (!shown_)
+        Update();
 }
 
 void TWin32TrayIcon::Readd() {

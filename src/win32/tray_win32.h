@@ -1,6 +1,6 @@
 #pragma once
 // The notification-area icon: shown while active and once it has a picture, re-added when
-// Explorer restarts.
+// Explorer restarts, and tried again each second while the notification area does not take it.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -13,7 +13,8 @@ namespace vellomar::win32 {
 
 class TWin32TrayIcon : public TTrayIcon {
 public:
-    // Mouse events arrive at owner as callbackMessage, with the mouse message in lParam.
+    // Mouse events arrive at owner as callbackMessage, with the mouse message in lParam; owner
+    // gets kTrayRetryTimer while an add waits to be tried again, and passes it on to Retry().
     TWin32TrayIcon(HINSTANCE instance, HWND owner, UINT callbackMessage);
     ~TWin32TrayIcon() override;
     TWin32TrayIcon(const TWin32TrayIcon&) = delete;
@@ -24,6 +25,7 @@ public:
     void SetHint(const std::string& hint) override;
     // After "TaskbarCreated": the new notification area knows nothing of us.
     void Readd();
+    void Retry();
     bool Shown() const { return shown_; }
 
 private:
@@ -39,6 +41,7 @@ private:
     int picture_ = -1;
     bool active_ = false;
     bool shown_ = false;
+    bool retrying_ = false;
 };
 
 // The named mutex that marks a running copy; never tested, only held.

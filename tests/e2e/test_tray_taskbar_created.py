@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""The tray icon when the shell's notification area is made anew ("TaskbarCreated", as a
-restarted Explorer broadcasts it): a notification area that lost the icon gets it back with the
-picture of the moment, one that kept it goes on taking its changes, and its menu still works."""
-from fake_browser import Fakes, run_scenario
+"""The tray icon when the shell's notification area is not ready or is made anew: an icon the
+notification area refused at the start (a shell still starting, or too busy) comes once it takes
+icons; after "TaskbarCreated", as a restarted Explorer broadcasts it, a notification area that
+lost the icon gets it back with the picture of the moment, one that kept it goes on taking its
+changes, and its menu still works."""
+import time
+
+from fake_browser import TEST_BIN, Fakes, run_scenario
 from vellomar_app import VK_CONTROL, Vellomar
 from wine_env import Wine, scenario_dir, wait_for
 from wine_tray import GREEN, RED, WineTray
@@ -23,13 +27,32 @@ def window_visible(app, window):
     return rect is not None and rect.split()[-1] == "1"
 
 
+def refusing_tray(wine, folder):
+    """A stand-in in front of the notification area that refuses every icon, until killed."""
+    out = folder / "refusetray.out"
+    proc = wine.start([str(TEST_BIN / "winmsg.exe"), out.name, "-", "refusetray", "300"], cwd=folder)
+    wait_for(lambda: out.exists() or proc.poll() is not None, DEADLINE, "the refusing stand-in")
+    if not out.exists():
+        raise AssertionError(f"the refusing stand-in ended with {proc.returncode}")
+    return proc
+
+
 def main(checks):
     wine = Wine()
     tray = WineTray(wine)
     folder = scenario_dir("tray_taskbar_created")
     with Vellomar(wine, folder) as app, Fakes(wine, folder) as fakes:
-        app.start()
-        wait_for(lambda: tray.shows(RED), DEADLINE, "the watching picture in the notification area")
+        stand_in = refusing_tray(wine, folder)
+        try:
+            app.start()
+            time.sleep(1.5)  # the first add and one retry go to the stand-in
+            checks.check(not tray.shows(RED), "a notification area that refuses the icon shows none")
+        finally:
+            stand_in.kill()
+            stand_in.wait(timeout=30)
+        checks.check(wait_for(lambda: tray.shows(RED), DEADLINE,
+                              "the watching picture in the notification area"),
+                     "the icon comes once the notification area takes icons")
         try:
             # A restarted shell knows nothing of the icon; meanwhile the picture changes.
             checks.equal(app._winmsg("traydelete", TRAY_ICON_ID), "1", "the shell forgets the icon")

@@ -16,6 +16,10 @@
 //                                           window, as the shell does; write its number to OUT
 // winmsg OUT CLASS traydelete ID           remove the window's notification-area icon ID, as a
 //                                           restarted shell that never heard of it; write 1 or 0
+// winmsg OUT - refusetray SECONDS          stand in front of the notification area for SECONDS
+//                                           as one that refuses every icon (a shell still
+//                                           starting or too busy to answer); write the stand-in's
+//                                           handle once it is there
 // CLASS may be CLASS|TITLE for the window of that class with that caption, and either may end
 // in >CHILDCLASS (or >CHILDCLASS|CAPTION) for the first such child (send, post and text then go
 // to the child).
@@ -44,6 +48,37 @@ unsigned long long Number(const char* text) {
     return std::strtoull(text, nullptr, 0);
 }
 
+// Programs find the notification area as the first top-level window of this class; a newer one
+// comes first, so every add and change goes to the stand-in, which says no.
+int RefuseTray(const char* out, DWORD seconds) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        return message == WM_COPYDATA ? FALSE : DefWindowProcA(wnd, message, wParam, lParam);
+    };
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "Shell_TrayWnd";
+    if (!RegisterClassA(&wc))
+        return 1;
+    HWND tray = CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, nullptr, WS_POPUP, 0, 0, 0, 0,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+    if (!tray || FindWindowA(wc.lpszClassName, nullptr) != tray)
+        return 1;
+    char handle[32];
+    std::snprintf(handle, sizeof(handle), "%llX",
+                  static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(tray)));
+    if (!WriteResult(out, handle))
+        return 1;
+    const DWORD end = GetTickCount() + seconds * 1000;
+    for (DWORD now; (now = GetTickCount()) < end;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    DestroyWindow(tray);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +93,8 @@ int main(int argc, char** argv) {
         SendMessageTimeoutA(HWND_BROADCAST, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
         return WriteResult(out, std::to_string(message)) ? 0 : 1;
     }
+    if (argc == 5 && std::string(argv[3]) == "refusetray")
+        return RefuseTray(out, static_cast<DWORD>(Number(argv[4])));
     if (argc == 4 && std::string(argv[3]) == "keysup") {
         std::string held;
         for (BYTE key : {VK_LCONTROL, VK_RCONTROL, VK_LSHIFT, VK_RSHIFT, VK_LMENU, VK_RMENU}) {
