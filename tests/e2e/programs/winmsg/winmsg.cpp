@@ -48,13 +48,15 @@ unsigned long long Number(const char* text) {
     return std::strtoull(text, nullptr, 0);
 }
 
+LRESULT CALLBACK RefusingTrayProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return message == WM_COPYDATA ? FALSE : DefWindowProcA(wnd, message, wParam, lParam);
+}
+
 // Programs find the notification area as the first top-level window of this class; a newer one
 // comes first, so every add and change goes to the stand-in, which says no.
 int RefuseTray(const char* out, DWORD seconds) {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = [](HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        return message == WM_COPYDATA ? FALSE : DefWindowProcA(wnd, message, wParam, lParam);
-    };
+    wc.lpfnWndProc = RefusingTrayProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "Shell_TrayWnd";
     if (!RegisterClassA(&wc))
