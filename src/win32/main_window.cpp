@@ -235,11 +235,12 @@ std::string ProgramOfWindow(HWND wnd) {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (process == nullptr)
         return "";
-    char path[MAX_PATH * 2] = {};
-    DWORD size = sizeof path;
-    const BOOL ok = QueryFullProcessImageNameA(process, 0, path, &size);
+    // Wide, as our own path is read: a folder named outside the code page must still match.
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD size = MAX_PATH * 2;
+    const BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
     CloseHandle(process);
-    return ok ? std::string(path, size) : "";
+    return ok ? Utf8FromWide(path, size) : "";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 """vellomar-host.exe, as a browser starts it for the extension, relays the extension's messages
 to the running vellomar.exe and its verdicts back: it says when the program cannot be reached,
 greets it when it is back, refuses a caller that is not our extension, and a copy of it that
-is not beside the program is not heard."""
+is not beside the program is not heard. Both live in a folder named outside the code page, as a
+per-user install under a Cyrillic user name does."""
 import json
 import os
 import queue
@@ -58,7 +59,9 @@ class Relay:
 
 def main(checks):
     wine = Wine()
-    folder = scenario_dir("tab_relay")
+    wine.env["LC_ALL"] = "C.UTF-8"  # the path reaches Wine whole
+    folder = scenario_dir("tab_relay") / "Программы"
+    folder.mkdir()
     relay_exe = folder / "vellomar-host.exe"
     shutil.copy(os.environ["VELLOMAR_HOST_EXE"], relay_exe)
 
