@@ -12,16 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "alloc_counter.h"
+#include "bench_program.h"
 #include "browser/browser_text.h"
-#include "monitor/program.h"
-#include "sim/fake_clock.h"
-#include "sim/fake_platform.h"
-#include "sim/mem_registry.h"
-#include "sim/sim_desktop.h"
 #include "support/paths.h"
 #include "support/utf8.h"
 
@@ -128,25 +124,11 @@ void AddChromiumHelper(sim::TSimDesktop& desktop, int i, HWnd owner) {
 }
 
 // The desktop and a started program, ticked until every window is judged and settled.
-struct SteadyState {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vellomar-bench-monitor";
-    sim::TSimDesktop desktop;
-    sim::TMemRegistry registry;
-    sim::TFakeClock clock;
-    sim::TFixedVersionReader version;
-    sim::TRecordingTray tray;
-    sim::TRecordingMutex mutex;
-    sim::TCancelDialog dialog;
-    TPlatform platform{desktop, registry, clock,  version,
-                       tray,    mutex,    dialog, (dir / "vellomar.exe").string(),
-                       nullptr};
-    std::unique_ptr<TProgram> program;
+struct SteadyState : TBenchProgram {
     std::vector<HWnd> browsers;
 
-    explicit SteadyState(TBrowsersOnDesktop kind = TBrowsersOnDesktop::Explorer) {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        registry.CreateKey(TRegRoot::LocalMachine, "SOFTWARE\\Quarnel\\Vellomar");
+    explicit SteadyState(TBrowsersOnDesktop kind = TBrowsersOnDesktop::Explorer)
+        : TBenchProgram("vellomar-bench-monitor") {
         desktop.AddProcess(kExplorerPid, "IEXPLORE.EXE");
         desktop.AddProcess(kShellPid, "explorer.exe");
         desktop.AddProcess(kChromePid, "chrome.exe");
@@ -165,7 +147,7 @@ struct SteadyState {
         }
         for (int i = 0; i < others; ++i)
             desktop.AddTopLevel(kShellPid, "Shell_TrayWnd" + std::to_string(i % 7), "other");
-        program = std::make_unique<TProgram>(platform);
+        Start();
         const bool nonLatin = kind == TBrowsersOnDesktop::NonLatinLists;
         for (int i = 0; i < kListEntries; ++i) {
             std::string n = std::to_string(i);
@@ -216,10 +198,6 @@ struct SteadyState {
         }
         if (program->BrowserRegistry.Count() != kBrowsers)
             std::abort();
-    }
-    ~SteadyState() {
-        program.reset();
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -4,41 +4,19 @@
 // the parser on a message with the longest title the extension sends.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "monitor/program.h"
+#include "bench_program.h"
 #include "monitor/tab_protocol.h"
-#include "sim/fake_clock.h"
-#include "sim/fake_platform.h"
-#include "sim/mem_registry.h"
-#include "sim/sim_desktop.h"
 
 namespace vellomar {
 namespace {
 
 constexpr int kListEntries = 1000;
 
-struct TabProgram {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vellomar-bench-tabs";
-    sim::TSimDesktop desktop;
-    sim::TMemRegistry registry;
-    sim::TFakeClock clock;
-    sim::TFixedVersionReader version;
-    sim::TRecordingTray tray;
-    sim::TRecordingMutex mutex;
-    sim::TCancelDialog dialog;
-    TPlatform platform{desktop, registry, clock,  version,
-                       tray,    mutex,    dialog, (dir / "vellomar.exe").string(),
-                       nullptr};
-    std::unique_ptr<TProgram> program;
-
-    TabProgram() {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        registry.CreateKey(TRegRoot::LocalMachine, "SOFTWARE\\Quarnel\\Vellomar");
-        program = std::make_unique<TProgram>(platform);
+struct TabProgram : TBenchProgram {
+    TabProgram() : TBenchProgram("vellomar-bench-tabs") {
+        Start();
         for (int i = 0; i < kListEntries; ++i) {
             std::string n = std::to_string(i);
             program->FormCloseIt.List().AddDescr("", "Closed page " + n,
@@ -46,10 +24,6 @@ struct TabProgram {
             program->FormAllowIt.List().AddDescr("", "Allowed page " + n,
                                                  "http://ok" + n + ".example/", "", 0, 0, 0);
         }
-    }
-    ~TabProgram() {
-        program.reset();
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -14,13 +14,12 @@ import os
 import re
 import shutil
 import struct
-import subprocess
 import sys
 from pathlib import Path
 
 from fake_browser import Fakes, run_scenario
 from test_log_cap import BANNER, STAMPED, lines_with_offsets, stamp
-from vellomar_app import OPTIONS_CLASS, SHOW_OPTIONS_MESSAGE, WM_COMMAND, Vellomar
+from vellomar_app import OPTIONS_CLASS, SHOW_OPTIONS_MESSAGE, WM_COMMAND, Vellomar, list_bytes
 from wine_env import SETTINGS_KEY, Wine, scenario_dir, wait_for, wine64_loader
 
 SKIPPED = 77
@@ -54,23 +53,6 @@ def read_list(path):
     return version, texts
 
 
-def write_list(path, texts):
-    data = struct.pack("<Ii", 1, len(texts))
-    for text in texts:
-        data += struct.pack("<h", len(text)) + text
-    path.write_bytes(data)
-
-
-def reg_query(wine, key, name):
-    """A value as `reg query` prints it ("REG_DWORD 0x2"), in the registry view of the loader
-    that runs reg.exe; None when it is not there."""
-    out = subprocess.run([wine.wine, "reg", "query", key, "/v", name], env=wine.env,
-                         stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-    for line in out.stdout.decode("latin-1").splitlines():
-        parts = line.split()
-        if len(parts) >= 3 and parts[0].lower() == name.lower():
-            return " ".join(parts[1:])
-    return None
 
 
 def options_ok(app, choose_shift):
@@ -137,7 +119,7 @@ def session(checks, run, wine, wine64, folder, exe, previous):
         app.wait_log(f"+TheyWereBrowsed BrowserWnd Wnd[{stays.wnd('w0'):X}] Title[Weather {run}]")
 
         options_ok(app, choose_shift=run == 0)
-        checks.equal(reg_query(wine64, USER_KEY, "SwitchSmart"), "REG_DWORD 0x2",
+        checks.equal(wine64.reg_query(USER_KEY, "SwitchSmart"), "REG_DWORD 0x2",
                      f"{who}: the user's key holds \"Hold Down Shift\""
                      + ("" if run == 0 else ", read from what the other program stored"))
         checks.equal(app.end_session(), "1", f"{who}: the end of the session is answered yes")
@@ -166,11 +148,11 @@ def machine_key_view(checks, wine, wine64):
     with Vellomar(wine, folder) as app:
         app.start()
         options_ok(app, choose_shift=True)
-    checks.equal(reg_query(wine64, MACHINE_KEY_32_SEEN_FROM_64, "SwitchSmart"), "REG_DWORD 0x2",
+    checks.equal(wine64.reg_query(MACHINE_KEY_32_SEEN_FROM_64, "SwitchSmart"), "REG_DWORD 0x2",
                  "the 32-bit program's machine key is WOW6432Node's in the 64-bit view")
-    checks.equal(reg_query(wine64, MACHINE_KEY_64, "SwitchSmart"), None,
+    checks.equal(wine64.reg_query(MACHINE_KEY_64, "SwitchSmart"), None,
                  "and nothing goes to the 64-bit view's key")
-    checks.equal(reg_query(wine, USER_KEY, "SwitchSmart"), None, "nor to the user's key")
+    checks.equal(wine.reg_query(USER_KEY, "SwitchSmart"), None, "nor to the user's key")
 
 
 def main(checks):
@@ -183,7 +165,7 @@ def main(checks):
     wine.run(["reg", "delete", USER_KEY, "/f"], timeout=60)
     # Unmanaged, a closed browser window goes at once, so "quickly" is the default three seconds.
     wine.reg("add", UNMANAGED_KEY, "/v", "Managed", "/d", "N", "/f")
-    write_list(folder / "closeit.pps", [FULL_RECORD])
+    (folder / "closeit.pps").write_bytes(list_bytes([FULL_RECORD]))
     try:
         lists = lists_of(folder)
         exe32 = Path(os.environ["VELLOMAR_EXE"])

@@ -9,7 +9,6 @@ Wine's 32-bit loader, and its program sees the 32-bit view of the machine's regi
 import os
 import re
 import shutil
-from pathlib import Path
 
 from fake_browser import Fakes, run_scenario
 from package_files import dist_file, product_version

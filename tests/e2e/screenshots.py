@@ -6,14 +6,13 @@ tray, the four list windows (a record hovered), the description dialog, Options 
 saved as PNGs into the folder given (default build/screenshots), named WINDOW-DPI.png.
 Used by scripts/screenshots, which builds the programs and sets the environment.
 """
-import os
 import subprocess
 import sys
 from pathlib import Path
 
 import wine_env
-from test_list_window_drag import Desktop, record_text, write_list
-from vellomar_app import OPTIONS_CLASS, WM_CLOSE, WM_COMMAND, Vellomar
+from test_list_window_drag import Desktop
+from vellomar_app import OPTIONS_CLASS, WM_CLOSE, WM_COMMAND, Vellomar, record_text, write_list
 from wine_env import Wine, scenario_dir, wait_for
 
 DPIS = (96, 120, 144, 192)

@@ -9,7 +9,7 @@ import struct
 import subprocess
 
 from fake_browser import TEST_BIN, run_scenario
-from vellomar_app import WM_CLOSE, WM_COMMAND, Vellomar
+from vellomar_app import WM_CLOSE, WM_COMMAND, Vellomar, record_text, write_list
 from wine_env import Wine, scenario_dir, wait_for
 
 IDM_CLOSE_IT, IDM_THEY_WERE_CLOSED = 1001, 1003
@@ -18,15 +18,6 @@ CLOSED = "VellomarListWindow|They Were Closed"
 LB_GETITEMHEIGHT = 0x1A1
 
 
-def record_text(title, url, flag, added):
-    return "\x01".join(["", title, url, "", str(flag), "0", str(added)]).encode("latin-1")
-
-
-def write_list(path, texts):
-    data = struct.pack("<Ii", 1, len(texts))
-    for text in texts:
-        data += struct.pack("<h", len(text)) + text
-    path.write_bytes(data)
 
 
 def read_list(path):

@@ -3,8 +3,8 @@
 input: a click and the Delete key on a list window change nothing, and the dialog's OK replaces
 exactly the record that was chosen. Once the dialog is gone, the list window works again."""
 from fake_browser import run_scenario
-from test_list_window_drag import CLOSE_IT, Desktop, record_text, row, settle, write_list
-from vellomar_app import OPTIONS_CLASS, SHOW_OPTIONS_MESSAGE, WM_CLOSE, WM_COMMAND, Vellomar
+from test_list_window_drag import CLOSE_IT, Desktop, row, settle
+from vellomar_app import OPTIONS_CLASS, SHOW_OPTIONS_MESSAGE, WM_CLOSE, WM_COMMAND, Vellomar, record_text, write_list
 from wine_env import Wine, scenario_dir, wait_for
 
 IDM_CLOSE_IT, IDM_ABOUT = 1001, 1006

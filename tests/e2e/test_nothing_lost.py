@@ -4,27 +4,15 @@ the program runs does not stop the saves; a list file held open without sharing 
 program starts is kept as it is and later gets its old records and the new ones; a torn Close It
 list beside a whole copy is recovered from the copy, whose pages are closed; and two copies
 saving the same list at the same moments leave one whole list, with no save failing."""
-import struct
 
 from fake_browser import Fakes, run_scenario
 from listsaver import ListSaver
-from vellomar_app import WM_COMMAND, Vellomar
+from vellomar_app import WM_COMMAND, Vellomar, list_bytes, record_text
 from wine_env import Wine, scenario_dir, wait_for
 
 BOX = "#32770|Vellomar"
 IDOK = 1
 RACE_SAVES = 60
-
-
-def record(title, url="", flag=0, added=1700000000):
-    return "\x01".join(["", title, url, "", str(flag), "0", str(added)]).encode("latin-1")
-
-
-def list_bytes(records, count=None):
-    out = struct.pack("<Ii", 1, len(records) if count is None else count)
-    for r in records:
-        out += struct.pack("<h", len(r)) + r
-    return out
 
 
 def popup(fakes, name, title):
@@ -60,7 +48,7 @@ def deleted_log(wine, checks):
 
 def held_list(wine, checks):
     folder = scenario_dir("nothing_lost_held")
-    old = [record(f"Old page {i}", f"http://old.example/{i}", 1) for i in range(5)]
+    old = [record_text(f"Old page {i}", f"http://old.example/{i}", 1) for i in range(5)]
     (folder / "closed.pps").write_bytes(list_bytes(old))
     saver = ListSaver(wine, folder)
     (folder / "unlock").unlink(missing_ok=True)
@@ -106,7 +94,7 @@ def held_list(wine, checks):
 
 def torn_list(wine, checks):
     folder = scenario_dir("nothing_lost_torn")
-    whole = [record("Kept page"), record("Sneaky page")]
+    whole = [record_text("Kept page"), record_text("Sneaky page")]
     torn = list_bytes(whole[:1], count=3)  # promises three records, holds one
     (folder / "closeit.pps").write_bytes(torn)
     (folder / "closeit.pps.old").write_bytes(list_bytes(whole))

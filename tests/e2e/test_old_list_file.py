@@ -6,7 +6,7 @@ kept. A list that did not change stays as the earlier copy wrote it."""
 import struct
 
 from fake_browser import Fakes, run_scenario
-from vellomar_app import Vellomar
+from vellomar_app import Vellomar, list_bytes, record_text
 from wine_env import Wine, scenario_dir, wait_for
 
 NARROW = "100,100,200,300"
@@ -16,11 +16,7 @@ OLD_HISTORY = [("Déjà vu", "http://café.example/", 1), ("Œuvre “complète�
 
 def write_old_list(path, records):
     """A list file as earlier copies wrote it: version 1, texts in code page 1252."""
-    data = struct.pack("<Ii", 1, len(records))
-    for title, url, flag in records:
-        text = "\x01".join(["", title, url, "", str(flag), "0", "1700000000"]).encode("cp1252")
-        data += struct.pack("<h", len(text)) + text
-    path.write_bytes(data)
+    path.write_bytes(list_bytes([record_text(*r, encoding="cp1252") for r in records]))
 
 
 def main(checks):

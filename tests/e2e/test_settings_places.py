@@ -8,7 +8,7 @@ import subprocess
 from contextlib import contextmanager
 
 from fake_browser import Fakes, run_scenario
-from vellomar_app import OPTIONS_CLASS, SHOW_OPTIONS_MESSAGE, WM_CLOSE, WM_COMMAND, Vellomar
+from vellomar_app import OPTIONS_CLASS, SHOW_OPTIONS_MESSAGE, WM_COMMAND, Vellomar
 from wine_env import SETTINGS_KEY, Wine, scenario_dir, wait_for
 
 USER_KEY = r"HKCU\Software\Quarnel\Vellomar"
@@ -16,17 +16,6 @@ RUN_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Run"
 ID_SHIFT, IDOK = 3002, 1
 BN_CLICKED = 0
 BOX = "#32770|Vellomar"
-
-
-def reg_query(wine, key, name):
-    """A value as `wine reg query` prints it ("REG_DWORD 0x2"); None when it is not there."""
-    out = subprocess.run([wine.wine, "reg", "query", key, "/v", name], env=wine.env,
-                         stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-    for line in out.stdout.decode("latin-1").splitlines():
-        parts = line.split()
-        if len(parts) >= 3 and parts[0].lower() == name.lower():
-            return " ".join(parts[1:])
-    return None
 
 
 def choose_shift_and_ok(app):
@@ -49,9 +38,9 @@ def machine_key(wine, checks):
     with Vellomar(wine, folder) as app:
         app.start()
         choose_shift_and_ok(app)
-    checks.equal(reg_query(wine, SETTINGS_KEY, "SwitchSmart"), "REG_DWORD 0x2",
+    checks.equal(wine.reg_query(SETTINGS_KEY, "SwitchSmart"), "REG_DWORD 0x2",
                  "a user who can write the machine's key keeps the settings there")
-    checks.equal(reg_query(wine, USER_KEY, "SwitchSmart"), None, "and nothing goes to the user's key")
+    checks.equal(wine.reg_query(USER_KEY, "SwitchSmart"), None, "and nothing goes to the user's key")
     wine.reg("add", SETTINGS_KEY, "/v", "SwitchSmart", "/t", "REG_DWORD", "/d", "1", "/f")
 
 
@@ -61,10 +50,10 @@ def user_key(wine, checks):
     try:
         with Vellomar(wine, folder) as app:
             app.start()
-            checks.equal(reg_query(wine, USER_KEY, "SwitchSmart"), "REG_DWORD 0x1",
+            checks.equal(wine.reg_query(USER_KEY, "SwitchSmart"), "REG_DWORD 0x1",
                          "without the machine's key the user's key is made at start")
             choose_shift_and_ok(app)
-            checks.equal(reg_query(wine, USER_KEY, "SwitchSmart"), "REG_DWORD 0x2",
+            checks.equal(wine.reg_query(USER_KEY, "SwitchSmart"), "REG_DWORD 0x2",
                          "OK stores the choice in the user's key")
         # The next start loads the user's value: OK without a change stores it again as it was.
         with Vellomar(wine, folder) as app:
@@ -73,9 +62,9 @@ def user_key(wine, checks):
             wait_for(lambda: app.window_exists(OPTIONS_CLASS), 30, "the Options dialog")
             app.post_to(OPTIONS_CLASS, WM_COMMAND, IDOK, 0)
             wait_for(lambda: not app.window_exists(OPTIONS_CLASS), 30, "Options to close with OK")
-        checks.equal(reg_query(wine, USER_KEY, "SwitchSmart"), "REG_DWORD 0x2",
+        checks.equal(wine.reg_query(USER_KEY, "SwitchSmart"), "REG_DWORD 0x2",
                      "the user's settings survive a restart")
-        checks.equal(reg_query(wine, SETTINGS_KEY, "SwitchSmart"), None,
+        checks.equal(wine.reg_query(SETTINGS_KEY, "SwitchSmart"), None,
                      "the program never makes the machine's key")
     finally:
         wine.reg("add", SETTINGS_KEY, "/f")

@@ -5,8 +5,8 @@ and About. textfit.exe measures each control's text with GetTextExtentPoint32 in
 own font, inside the program, and tells where a text needs more room than its control has, a
 control reaches past its window, or two controls overlap."""
 from fake_browser import TEST_BIN, run_scenario
-from test_list_window_drag import Desktop, record_text, write_list
-from vellomar_app import OPTIONS_CLASS, WM_CLOSE, WM_COMMAND, Vellomar
+from test_list_window_drag import Desktop
+from vellomar_app import OPTIONS_CLASS, WM_CLOSE, WM_COMMAND, Vellomar, record_text, write_list
 from wine_env import DPI, Wine, scenario_dir, wait_for
 
 IDM_LISTS = {1001: "Close It List", 1002: "Allow It List", 1003: "They Were Closed",

@@ -3,21 +3,16 @@
 narrow pop-up is closed and listed, a normal page stays and is browsed once its title has stood a
 second, a Close It mask closes a matching page, and picture-in-picture and developer tools are
 never judged."""
-import struct
 
 from fake_browser import Fakes, run_scenario
 from todays_browsers import BROWSERS, NARROW, window
-from vellomar_app import Vellomar
+from vellomar_app import Vellomar, list_bytes, record_text
 from wine_env import Wine, scenario_dir, wait_for
 
 
 def write_list(path, records):
     """A list file of (title, url, flag) records."""
-    data = struct.pack("<Ii", 1, len(records))
-    for title, url, flag in records:
-        text = "\x01".join(["", title, url, "", str(flag), "0", "1700000000"]).encode("latin-1")
-        data += struct.pack("<h", len(text)) + text
-    path.write_bytes(data)
+    path.write_bytes(list_bytes([record_text(*r) for r in records]))
 
 
 def main(checks):

@@ -9,7 +9,7 @@ import struct
 from fake_browser import Fakes, run_scenario
 from screenshots import shoot, window_rect
 from test_list_window_drag import Desktop
-from vellomar_app import WM_COMMAND, Vellomar
+from vellomar_app import WM_COMMAND, Vellomar, list_bytes, record_text
 from wine_env import DPI, STATE, Wine, scenario_dir, wait_for
 
 IDM_CLOSE_IT, IDM_THEY_WERE_BROWSED = 1001, 1004
@@ -32,11 +32,8 @@ PAGES = [
 
 def write_utf8_list(path, records):
     """A list file of the new version: (title, url, flag) records in UTF-8."""
-    data = struct.pack("<Ii", 2, len(records))
-    for title, url, flag in records:
-        text = "\x01".join(["", title, url, "", str(flag), "0", "1765000000"]).encode("utf-8")
-        data += struct.pack("<h", len(text)) + text
-    path.write_bytes(data)
+    texts = [record_text(*r, added=1765000000, encoding="utf-8") for r in records]
+    path.write_bytes(list_bytes(texts, version=2))
 
 
 def main(checks):

@@ -38,6 +38,24 @@ def decode_record(version, data):
     return data.decode("cp1252", errors="replace") if version == 1 else data.decode("utf-8")
 
 
+def record_text(title, url="", flag=0, added=1700000000, encoding="latin-1"):
+    """A list record's text as the program writes it: its fields between 0x01 separators."""
+    return "\x01".join(["", title, url, "", str(flag), "0", str(added)]).encode(encoding)
+
+
+def list_bytes(texts, version=1, count=None):
+    """A list file: its version, the record count (the true one unless told), then each record
+    text after its length."""
+    out = struct.pack("<Ii", version, len(texts) if count is None else count)
+    for text in texts:
+        out += struct.pack("<h", len(text)) + text
+    return out
+
+
+def write_list(path, texts, version=1):
+    path.write_bytes(list_bytes(texts, version))
+
+
 class Vellomar:
     def __init__(self, wine, folder, program=None, work=None):
         """The program is copied into `folder`, unless `program` names an installed one, which

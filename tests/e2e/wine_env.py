@@ -83,6 +83,17 @@ class Wine:
         if rc != 0:
             raise AssertionError(f"wine reg {' '.join(args)} failed with {rc}")
 
+    def reg_query(self, key, name):
+        """A value as `reg query` prints it ("REG_DWORD 0x2"), in the registry view of this
+        loader; None when it is not there."""
+        out = subprocess.run([self.wine, "reg", "query", key, "/v", name], env=self.env,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        for line in out.stdout.decode("latin-1").splitlines():
+            parts = line.split()
+            if len(parts) >= 3 and parts[0].lower() == name.lower():
+                return " ".join(parts[1:])
+        return None
+
     def set_dpi(self, dpi):
         """The DPI of the programs started from now on."""
         for key in DPI_KEYS:
