@@ -15,6 +15,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -25,6 +26,8 @@ SETTINGS_KEY = r"HKLM\SOFTWARE\Quarnel\Vellomar"
 DPI = int(os.environ.get("VELLOMAR_E2E_DPI", "96"))
 DPI_KEYS = (r"HKCU\Control Panel\Desktop",
             r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts")
+# What Wine's launcher says when it failed to start an existing program.
+LAUNCH_FAILED = b"ShellExecuteEx failed: Internal error"
 
 
 def wait_for(condition, timeout, what, interval=0.05):
@@ -67,9 +70,28 @@ class Wine:
 
     def run(self, args, timeout=120, cwd=None):
         """Runs a Windows program to its end; output goes to a file, never to a pipe we wait on."""
-        with self._log("wine-output.log") as out:
-            return subprocess.run([self.wine, *args], env=self.env, cwd=cwd, stdin=subprocess.DEVNULL,
-                                  stdout=out, stderr=out, timeout=timeout).returncode
+        return self._run(args, timeout, cwd)[0]
+
+    def _run(self, args, timeout, cwd):
+        """The exit code and output of a Windows program run to its end; the output also goes
+        to wine-output.log.
+
+        Now and then Wine's launcher cannot start the program at all (start.exe says
+        "ShellExecuteEx failed: Internal error" and ends with 1); that is no answer of the
+        program's, so the start is tried again."""
+        for attempt in range(3):
+            time.sleep(0.5 * attempt)
+            with tempfile.TemporaryFile() as out:
+                code = subprocess.run([self.wine, *args], env=self.env, cwd=cwd,
+                                      stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                                      timeout=timeout).returncode
+                out.seek(0)
+                output = out.read()
+            with self._log("wine-output.log") as log:
+                log.write(output)
+            if code == 0 or LAUNCH_FAILED not in output:
+                break
+        return code, output
 
     def start(self, args, cwd=None):
         out = self._log("wine-output.log")
@@ -86,9 +108,8 @@ class Wine:
     def reg_query(self, key, name):
         """A value as `reg query` prints it ("REG_DWORD 0x2"), in the registry view of this
         loader; None when it is not there."""
-        out = subprocess.run([self.wine, "reg", "query", key, "/v", name], env=self.env,
-                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        for line in out.stdout.decode("latin-1").splitlines():
+        output = self._run(["reg", "query", key, "/v", name], 60, None)[1]
+        for line in output.decode("latin-1").splitlines():
             parts = line.split()
             if len(parts) >= 3 and parts[0].lower() == name.lower():
                 return " ".join(parts[1:])
