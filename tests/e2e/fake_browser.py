@@ -199,15 +199,17 @@ def release_keys(wine):
         print(f"keys still held down before the scenario, now released: {held}", flush=True)
 
 
-def run_scenario(main):
-    """Runs main(checks); an assertion that stops the scenario counts as one more failure."""
+def run_scenario(main, uses_wine=True):
+    """Runs main(checks); an assertion that stops the scenario counts as one more failure.
+    A check that needs no Wine touches none: it may run where the Wine world is not set up."""
     checks = Checks()
     try:
-        wine = Wine()
-        # Every scenario sets its DPI and starts with no key held, so that none inherits
-        # another's.
-        wine.set_dpi(DPI)
-        release_keys(wine)
+        if uses_wine:
+            wine = Wine()
+            # Every scenario sets its DPI and starts with no key held, so that none inherits
+            # another's.
+            wine.set_dpi(DPI)
+            release_keys(wine)
         main(checks)
     except AssertionError as e:
         checks.check(False, str(e))

@@ -102,4 +102,4 @@ def main(checks):
 
 
 if __name__ == "__main__":
-    run_scenario(main)
+    run_scenario(main, uses_wine=False)
