@@ -176,7 +176,9 @@ struct TTree {
     std::vector<std::unique_ptr<TNode>> Nodes;
     HWND Window = nullptr;
 
-    TNode* Add(TNode* parent, LONG role, const std::wstring& name) {
+    // Unnamed by default: GCC 12's link-time pass takes a std::wstring made from L"" for a short
+    // read.
+    TNode* Add(TNode* parent, LONG role, const std::wstring& name = std::wstring()) {
         const bool page = parent != nullptr && parent->EntersPage();
         Nodes.push_back(std::make_unique<TNode>(*this, parent, role, name, page));
         TNode* node = Nodes.back().get();
@@ -187,7 +189,7 @@ struct TTree {
     // count nodes below parent, as rows of a few cells each.
     void Fill(TNode* parent, int count, LONG role, const wchar_t* name) {
         for (int added = 0; added < count;) {
-            TNode* row = Add(parent, ROLE_SYSTEM_GROUPING, L"");
+            TNode* row = Add(parent, ROLE_SYSTEM_GROUPING);
             ++added;
             for (int cell = 0; cell < 4 && added < count; ++cell, ++added)
                 Add(row, role, name);
@@ -322,7 +324,7 @@ TNames NamesOf(const std::string& language) {
 
 void AddPage(TTree& tree, TNode* parent, HWND pageWindow, int nodes) {
     // The page's child window, as the browser's tree shows it, and the page's document.
-    TNode* window = tree.Add(parent, ROLE_SYSTEM_WINDOW, L"");
+    TNode* window = tree.Add(parent, ROLE_SYSTEM_WINDOW);
     window->Window = pageWindow;
     tree.Fill(window, 10, ROLE_SYSTEM_STATICTEXT, L"page");
     TNode* document = tree.Add(parent, ROLE_SYSTEM_DOCUMENT, L"Example page");
@@ -333,17 +335,17 @@ void AddPage(TTree& tree, TNode* parent, HWND pageWindow, int nodes) {
 
 // The tool bar with the address field (none in an app window) and the buttons around it.
 void AddToolBar(TTree& tree, TNode* parent, const TNames& names, bool withField) {
-    TNode* bar = tree.Add(parent, ROLE_SYSTEM_TOOLBAR, L"");
+    TNode* bar = tree.Add(parent, ROLE_SYSTEM_TOOLBAR);
     tree.Add(bar, ROLE_SYSTEM_PUSHBUTTON, names.Back);
     tree.Add(bar, ROLE_SYSTEM_PUSHBUTTON, names.Reload);
     if (withField) {
-        TNode* location = tree.Add(bar, ROLE_SYSTEM_GROUPING, L"");
-        tree.Add(location, ROLE_SYSTEM_PUSHBUTTON, L"");
+        TNode* location = tree.Add(bar, ROLE_SYSTEM_GROUPING);
+        tree.Add(location, ROLE_SYSTEM_PUSHBUTTON);
         TNode* field = tree.Add(location, ROLE_SYSTEM_TEXT, names.Field);
         field->Field = true;
-        tree.Add(location, ROLE_SYSTEM_PUSHBUTTON, L"");
+        tree.Add(location, ROLE_SYSTEM_PUSHBUTTON);
     }
-    TNode* extensions = tree.Add(bar, ROLE_SYSTEM_GROUPING, L"");
+    TNode* extensions = tree.Add(bar, ROLE_SYSTEM_GROUPING);
     tree.Fill(extensions, 8, ROLE_SYSTEM_PUSHBUTTON, L"extension");
     tree.Add(bar, ROLE_SYSTEM_BUTTONMENU, names.Menu);
 }
@@ -355,16 +357,16 @@ IAccessible* BuildAccessibleTree(const TAccessibleSpec& spec, HWND window, HWND 
                                  std::function<void(const char*)> pageCall) {
     auto* tree = new TTree{spec, std::move(value), std::move(pageCall), {}, window};
     const TNames names = NamesOf(spec.Names);
-    TNode* root = tree->Add(nullptr, ROLE_SYSTEM_CLIENT, L"");
+    TNode* root = tree->Add(nullptr, ROLE_SYSTEM_CLIENT);
     const int rest = spec.InterfaceNodes > 40 ? spec.InterfaceNodes - 40 : 0;
     if (spec.Shape == "firefox") {
         // Firefox: the page first, the address field deep in its tool box.
         AddPage(*tree, root, pageWindow, spec.PageNodes);
-        TNode* toolbox = tree->Add(root, ROLE_SYSTEM_GROUPING, L"");
+        TNode* toolbox = tree->Add(root, ROLE_SYSTEM_GROUPING);
         TNode* tabs = tree->Add(toolbox, ROLE_SYSTEM_PAGETABLIST, names.Tabs);
         tree->Fill(tabs, rest / 2, ROLE_SYSTEM_PAGETAB, L"tab");
-        TNode* navigation = tree->Add(toolbox, ROLE_SYSTEM_GROUPING, L"");
-        AddToolBar(*tree, tree->Add(navigation, ROLE_SYSTEM_GROUPING, L""), names, true);
+        TNode* navigation = tree->Add(toolbox, ROLE_SYSTEM_GROUPING);
+        AddToolBar(*tree, tree->Add(navigation, ROLE_SYSTEM_GROUPING), names, true);
         tree->Fill(tree->Add(toolbox, ROLE_SYSTEM_TOOLBAR, names.Bookmarks), rest - rest / 2,
                    ROLE_SYSTEM_PUSHBUTTON, L"bookmark");
     } else {
@@ -375,7 +377,7 @@ IAccessible* BuildAccessibleTree(const TAccessibleSpec& spec, HWND window, HWND 
         AddToolBar(*tree, root, names, spec.Shape != "app");
         tree->Fill(tree->Add(root, ROLE_SYSTEM_TOOLBAR, names.Bookmarks), rest - rest / 2,
                    ROLE_SYSTEM_PUSHBUTTON, L"bookmark");
-        AddPage(*tree, tree->Add(root, ROLE_SYSTEM_PANE, L""), pageWindow, spec.PageNodes);
+        AddPage(*tree, tree->Add(root, ROLE_SYSTEM_PANE), pageWindow, spec.PageNodes);
     }
     return static_cast<IAccessible*>(root);
 }
