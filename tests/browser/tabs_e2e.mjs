@@ -362,6 +362,17 @@ async function opened(session, page, action) {
     tab.actedAt = actedAt;
     return tab;
 }
+// A frame of another site runs in a process of its own, which takes input only once it has
+// painted, and a page paints only in front: a click sent before that is lost under load, as no
+// user's click ever is.
+async function paintedFrame(page, selector) {
+    await page.bringToFront();
+    const frame = await (await page.waitForSelector(selector)).contentFrame();
+    await frame.evaluate(
+        () => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))),
+    );
+    return frame;
+}
 async function closedWithin(tab) {
     let timer;
     const late = new Promise((_, reject) => {
@@ -468,7 +479,7 @@ const scenarios = [
         expected: "kept",
         run: async ({ session, page, from }) => {
             await page.goto(`${site("news")}/framed.html`);
-            const frame = await (await page.waitForSelector("#f")).contentFrame();
+            const frame = await paintedFrame(page, "#f");
             const link = await frame.waitForSelector("#go");
             const tab = await opened(session, page, () => link.click());
             await keptBrowsed(from, "Story");
