@@ -60,6 +60,7 @@ class Demo:
         self.work = self.folder / "demo"
         self.work.mkdir(exist_ok=True)
         self.exe = self.work / "IEXPLORE.EXE"
+        self.exe_source = Path(fakebrowser).resolve()
         shutil.copy(fakebrowser, self.exe)
         self.wine = os.environ.get("VELLOMAR_WINE") or shutil.which("wine64") or "/usr/lib/wine/wine64"
         self.log = Log(self.folder / "vellomar.LOG")
@@ -96,7 +97,27 @@ class Demo:
         elif what == "!!-->>CloseBrwsWindStart":
             say(f"saw '{title}' go")
 
+    def wait_watching(self):
+        """Waits for the program's first tick: windows that are open before it are the user's
+        own, and are never closed."""
+        winmsg = self.exe_source.with_name("winmsg.exe")
+        out = self.work / "caption.out"
+        deadline = time.monotonic() + DEADLINE_S
+        while time.monotonic() < deadline:
+            out.unlink(missing_ok=True)
+            subprocess.run([self.wine, str(winmsg), out.name, "TFormBrantor", "text"], cwd=self.work,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=60)
+            # The hidden main window's caption shows "===N" from the first tick on.
+            if out.exists() and out.read_text(encoding="latin-1").startswith("==="):
+                return True
+            time.sleep(0.1)
+        say(f"Vellomar did not start watching within {DEADLINE_S} s")
+        return False
+
     def run(self):
+        if not self.wait_watching():
+            return False
         say(f"a normal page '{PAGE}', a pop-up without an address bar '{PRIZE}', a narrow '{ADVERT}', "
             f"and '{SNEAKY}', which the user closes at once")
         self.browser("page", PAGE, "http://news.example/", "--rect", "120,60,800,600")
