@@ -21,6 +21,11 @@ SHIPPED = ("vellomar.exe", "vellomar-host.exe", "com.quarnel.vellomar.json",
            "com.quarnel.vellomar.firefox.json", "guide.html", "LICENSE.txt")
 # What NSIS itself unpacks for its pages and calls, besides our files and the uninstaller it writes.
 NSIS_OWN = re.compile(r"^\$PLUGINSDIR/")
+# The installer's languages: its file in packaging/lang, and the language of NSIS's it inserts.
+INSTALLER_LANGUAGES = {"en": "English", "de": "German", "fr": "French", "es": "SpanishInternational",
+                       "it": "Italian", "pt-BR": "PortugueseBR", "ru": "Russian", "zh-Hans": "SimpChinese",
+                       "ja": "Japanese"}
+EXTENSION_LOCALES = ("en", "de", "fr", "es", "it", "pt_BR", "ru", "zh_CN", "ja")
 
 
 def pe_machine(data):
@@ -86,8 +91,11 @@ def check_installer(checks, arch, zipped):
 
 def check_extension_archives(checks):
     """The extension's zip and Firefox's add-on file: the extension folder's files at the top,
-    where the browsers look for manifest.json."""
-    wanted = sorted(p.name for p in (SOURCE_DIR / "extension").iterdir())
+    where the browsers look for manifest.json, and its texts in every language under _locales."""
+    folder = SOURCE_DIR / "extension"
+    wanted = sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*") if p.is_file())
+    checks.equal(sorted(p.parent.name for p in folder.glob("_locales/*/messages.json")),
+                 sorted(EXTENSION_LOCALES), "the extension has its texts in every language")
     for kind in ("extension.zip", "firefox.xpi"):
         path = SOURCE_DIR / "dist" / f"Vellomar-{product_version()}-{kind}"
         with zipfile.ZipFile(path) as z:
@@ -98,7 +106,43 @@ def check_extension_archives(checks):
                          f"{path.name}: {name} is extension/{name}")
 
 
+def placeholders(text):
+    """What a text fills in or breaks on: $VARIABLE, ${DEFINE}, $(LANGSTRING), $\\r, $\\n, $$."""
+    return sorted(re.findall(r"\$(?:\{[^}]*\}|\([^)]*\)|\\.|\$|\w+)", text))
+
+
+def lang_strings(path):
+    """{id: text} of a language file of the installer's, and the language it inserts."""
+    text = path.read_text(encoding="utf-8")
+    language = re.search(r'^!insertmacro MUI_LANGUAGE "([^"]+)"$', text, re.M)
+    return (language[1] if language else None,
+            dict(re.findall(r'^LangString (\w+) \$\{VM_LANG\} "((?:[^"$]|\$.)*)"$', text, re.M)))
+
+
+def check_installer_texts(checks):
+    """The installer's own texts: every language inserted once, each with every text of the
+    English one and the same placeholders; a missing $INSTDIR or line break is a wrong
+    message in that language only."""
+    folder = SOURCE_DIR / "packaging" / "lang"
+    script = (SOURCE_DIR / "packaging" / "vellomar.nsi").read_text(encoding="utf-8")
+    included = re.findall(r'^!include "lang\\([^"]+)\.nsh"$', script, re.M)
+    checks.equal(sorted(included), sorted(p.stem for p in folder.glob("*.nsh")),
+                 "the installer includes every language file of packaging/lang")
+    checks.equal(included[:1], ["en"], "English comes first, the installer's fallback")
+    checks.equal(sorted(included), sorted(INSTALLER_LANGUAGES), "the installer has the nine languages")
+    _, english = lang_strings(folder / "en.nsh")
+    for tag in included:
+        language, texts = lang_strings(folder / f"{tag}.nsh")
+        checks.equal(language, INSTALLER_LANGUAGES.get(tag), f"{tag}.nsh inserts NSIS's {INSTALLER_LANGUAGES.get(tag)}")
+        checks.equal(sorted(texts), sorted(english), f"{tag}.nsh has every text of en.nsh")
+        for name, text in english.items():
+            if name in texts:
+                checks.equal(placeholders(texts[name]), placeholders(text),
+                             f"{tag}.nsh: {name} has the placeholders of the English text")
+
+
 def main(checks):
+    check_installer_texts(checks)
     for arch in ("x64", "x86"):
         check_installer(checks, arch, check_zip(checks, arch))
     check_extension_archives(checks)
