@@ -108,7 +108,7 @@ def check_extension_archives(checks):
 
 def placeholders(text):
     """What a text fills in or breaks on: $VARIABLE, ${DEFINE}, $(LANGSTRING), $\\r, $\\n, $$."""
-    return sorted(re.findall(r"\$(?:\{[^}]*\}|\([^)]*\)|\\.|\$|\w+)", text))
+    return sorted(re.findall(r"\$(?:\{[^}]*\}|\([^)]*\)|\\.|\$|[A-Za-z0-9_]+)", text))
 
 
 def lang_strings(path):
