@@ -4,7 +4,7 @@
 LangString VM_COMPONENTS_TOP ${VM_LANG} "Vellomar устанавливается только для вас и не требует прав администратора."
 LangString VM_FINISH_TEXT ${VM_LANG} "Vellomar установлен. Он находится в области уведомлений рядом с часами: щелкните его значок правой кнопкой мыши, чтобы открыть списки, «Параметры» и «Выход»."
 LangString VM_RUN_NOW ${VM_LANG} "Запустить Vellomar сейчас"
-LangString VM_OPEN_GUIDE ${VM_LANG} "Открыть руководство пользователя (на английском языке)"
+LangString VM_OPEN_GUIDE ${VM_LANG} "Открыть руководство (на английском)"
 LangString VM_SEC_PROGRAM ${VM_LANG} "Vellomar (обязательно)"
 LangString VM_SEC_AUTOSTART ${VM_LANG} "Запускать Vellomar при входе в систему"
 LangString VM_SEC_AUTOSTART_MACHINE ${VM_LANG} "Запускать Vellomar при входе в систему (это уже делает раздел Run компьютера)"
