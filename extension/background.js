@@ -26,7 +26,7 @@ function showState(connected) {
     chrome.action.setBadgeText({ text: connected ? "" : chrome.i18n.getMessage("badgeOff") });
     chrome.action.setBadgeBackgroundColor({ color: "#b00020" });
     chrome.action.setTitle({
-        title: chrome.i18n.getMessage(connected ? "titleWatched" : "titleUnreachable"),
+        title: connected ? chrome.i18n.getMessage("titleWatched") : chrome.i18n.getMessage("titleUnreachable"),
     });
 }
 

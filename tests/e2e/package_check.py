@@ -3,6 +3,7 @@
 each zip and each installer carries exactly the program, the user guide and the licence; the
 program is the right architecture, has no debug sections and carries the version of version.h;
 the installer and the zip ship the same bytes."""
+import json
 import os
 import re
 import struct
@@ -141,8 +142,34 @@ def check_installer_texts(checks):
                              f"{tag}.nsh: {name} has the placeholders of the English text")
 
 
+def check_extension_texts(checks):
+    """The extension's texts: each one the manifest and the scripts name is in English, every
+    language has every English one with the same placeholders ($1, $NAME$), and the badge fits
+    on the button (longer is cut)."""
+    folder = SOURCE_DIR / "extension"
+    messages = {p.parent.name: json.loads(p.read_text(encoding="utf-8"))
+                for p in folder.glob("_locales/*/messages.json")}
+    english = messages.get("en", {})
+    named = set(re.findall(r"__MSG_(\w+)__", (folder / "manifest.json").read_text(encoding="utf-8")))
+    for script in folder.glob("*.js"):
+        code = script.read_text(encoding="utf-8")
+        literal = re.findall(r"i18n\.getMessage\(\s*\"(\w+)\"", code)
+        # A name made at run time would escape this check.
+        checks.equal(len(literal), code.count("i18n.getMessage("), f"{script.name} names each text as it is")
+        named |= set(literal)
+    checks.equal(sorted(named - set(english)), [], "every text the extension names is in English")
+    placeholders = lambda text: sorted(re.findall(r"\$\w+\$|\$\d", text))
+    for code, texts in messages.items():
+        checks.equal(sorted(texts), sorted(english), f"_locales/{code} has every text of _locales/en")
+        for name, text in english.items():
+            checks.equal(placeholders(texts.get(name, {}).get("message", "")), placeholders(text["message"]),
+                         f"_locales/{code}: {name} has the placeholders of the English text")
+        checks.check(len(texts.get("badgeOff", {}).get("message", "")) <= 4, f"_locales/{code}: the badge fits")
+
+
 def main(checks):
     check_installer_texts(checks)
+    check_extension_texts(checks)
     for arch in ("x64", "x86"):
         check_installer(checks, arch, check_zip(checks, arch))
     check_extension_archives(checks)
