@@ -21,13 +21,12 @@ const backTo = new Map();
 // A tab's removal is told a moment late, so that its page's last word arrives first.
 const REMOVED_DELAY_MS = 300;
 
+// The button's texts are in the browser's language (_locales; English where it has none).
 function showState(connected) {
-    chrome.action.setBadgeText({ text: connected ? "" : "off" });
+    chrome.action.setBadgeText({ text: connected ? "" : chrome.i18n.getMessage("badgeOff") });
     chrome.action.setBadgeBackgroundColor({ color: "#b00020" });
     chrome.action.setTitle({
-        title: connected
-            ? "Vellomar: pop-up tabs are watched"
-            : "Vellomar cannot be reached: pop-up tabs are not watched",
+        title: connected ? chrome.i18n.getMessage("titleWatched") : chrome.i18n.getMessage("titleUnreachable"),
     });
 }
 

@@ -64,23 +64,35 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 !define MUI_ABORTWARNING
 
 !define MUI_COMPONENTSPAGE_NODESC
-!define MUI_COMPONENTSPAGE_TEXT_TOP "Vellomar is installed for you alone; it needs no administrator rights."
+!define MUI_COMPONENTSPAGE_TEXT_TOP "$(VM_COMPONENTS_TOP)"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_TEXT "Vellomar is installed. It lives in the notification area beside the clock: right-click its icon for the lists, Options and Exit."
+!define MUI_FINISHPAGE_TEXT "$(VM_FINISH_TEXT)"
 !define MUI_FINISHPAGE_RUN
-!define MUI_FINISHPAGE_RUN_TEXT "Run Vellomar now"
+!define MUI_FINISHPAGE_RUN_TEXT "$(VM_RUN_NOW)"
 !define MUI_FINISHPAGE_RUN_FUNCTION RunInstalledProgram
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\guide.html"
-!define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the user guide"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "$(VM_OPEN_GUIDE)"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
-!insertmacro MUI_LANGUAGE "English"
+; The installer's languages, one file each with our own texts; the pages' other texts come
+; from NSIS's language files. With several languages and no dialog to choose one, the
+; installer and the uninstaller take Windows' display language, else one of its primary
+; language (Spanish of Mexico takes Spanish), else the first, English.
+!include "lang\en.nsh"
+!include "lang\de.nsh"
+!include "lang\fr.nsh"
+!include "lang\es.nsh"
+!include "lang\it.nsh"
+!include "lang\pt-BR.nsh"
+!include "lang\ru.nsh"
+!include "lang\zh-Hans.nsh"
+!include "lang\ja.nsh"
 
 Var WasRunning
 
@@ -112,15 +124,15 @@ Function ${UN}CloseRunningVellomar
       ${Continue}
     ${EndIf}
     StrCpy $WasRunning 1
-    DetailPrint "Ending the running Vellomar so that it saves its lists..."
+    DetailPrint "$(VM_ENDING_RUNNING)"
     System::Call "user32::PostMessage(p r0, i ${WM_COMMAND}, p ${IDM_EXIT}, p 0) i"
     System::Call "kernel32::WaitForSingleObject(p r2, i ${EXIT_WAIT_MS}) i .r4"
     System::Call "kernel32::CloseHandle(p r2)"
     ${If} $4 != ${WAIT_OBJECT_0}
       MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-        "Vellomar ($INSTDIR\${EXE}) is still running and did not end when asked.$\r$\n$\r$\nEnd it with Exit in its tray menu, then choose Retry." \
+        "$(VM_STILL_RUNNING_ASK)" \
         IDRETRY retry
-      Abort "Vellomar is still running."
+      Abort "$(VM_STILL_RUNNING)"
       retry:
     ${EndIf}
     StrCpy $8 0
@@ -147,7 +159,7 @@ Function RunInstalledProgram
   Exec '"$INSTDIR\${EXE}"'
 FunctionEnd
 
-Section "Vellomar (required)" SecProgram
+Section "$(VM_SEC_PROGRAM)" SecProgram
   SectionIn RO
   Call CloseRunningVellomar
   SetOutPath "$INSTDIR"
@@ -157,7 +169,7 @@ Section "Vellomar (required)" SecProgram
   File "${STAGE}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 \
-    SW_SHOWNORMAL "" "Closes unwanted pop-up browser windows"
+    SW_SHOWNORMAL "" "$(VM_SHORTCUT_COMMENT)"
 
   ; The program keeps its settings here when it cannot write the machine's key. An empty
   ; default value creates the key; it is deleted at once and leaves the key empty.
@@ -199,11 +211,11 @@ SectionEnd
   SetRegView default
 !macroend
 
-Section "Start Vellomar when I sign in" SecAutoStart
+Section "$(VM_SEC_AUTOSTART)" SecAutoStart
   ; A second entry would start it twice.
   !insertmacro MACHINE_RUNS_IT
   ${If} $0 == 1
-    DetailPrint "The machine's Run key already starts Vellomar at sign-in: no second entry."
+    DetailPrint "$(VM_MACHINE_STARTS_IT)"
   ${Else}
     WriteRegStr HKCU "${RUN_KEY}" "${PRODUCT}" '"$INSTDIR\${EXE}"'
   ${EndIf}
@@ -269,7 +281,7 @@ Section "Uninstall"
 
   ; The lists are the user's work: kept unless asked, and always kept by a silent uninstall.
   MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \
-    "Also delete your Vellomar lists and log?$\r$\n$\r$\nThe lists (closeit.pps, allowit.pps, closed.pps, browsed.pps) and the log (vellomar.LOG) are in this folder:$\r$\n$\r$\n$INSTDIR$\r$\n$\r$\nChoose No to keep them for a later installation." \
+    "$(VM_DELETE_LISTS_ASK)" \
     /SD IDNO IDNO keep_lists
     ; With what saves and recovery leave beside them (".tmp", ".old", ".damaged"), so that
     ; the folder goes and a later installation brings no deleted list back.
@@ -302,6 +314,6 @@ Function .onInit
   ; Said on the page with the box: the machine's entry already starts it.
   !insertmacro MACHINE_RUNS_IT
   ${If} $0 == 1
-    SectionSetText ${SecAutoStart} "Start Vellomar when I sign in (the machine's Run key already does)"
+    SectionSetText ${SecAutoStart} "$(VM_SEC_AUTOSTART_MACHINE)"
   ${EndIf}
 FunctionEnd

@@ -219,7 +219,7 @@ const browsers = {
         executable: "/usr/bin/chromium",
         // Fixed by the manifest's key.
         extensionId: "hpeodnjhikonfnnifjefoalijimhbblm",
-        async start(dir, withHost) {
+        async start(dir, withHost, lang) {
             const profile = path.join(dir, "profile");
             // Chromium reads the hosts of a profile of its own from the profile's folder.
             fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
@@ -237,7 +237,14 @@ const browsers = {
                 enableExtensions: true,
                 // Chromium's pop-up blocker stays on, as a user has it.
                 ignoreDefaultArgs: ["--disable-popup-blocking"],
-                args: ["--no-sandbox", "--disable-gpu", "--disable-component-update"],
+                args: [
+                    "--no-sandbox",
+                    "--disable-gpu",
+                    "--disable-component-update",
+                    ...(lang ? [`--lang=${lang}`] : []),
+                ],
+                // Chromium on Linux takes its language from the environment (chromium-l10n).
+                ...(lang ? { env: { ...process.env, LANGUAGE: lang } } : {}),
             });
             const id = await browser.installExtension(extension);
             if (id !== this.extensionId) throw new Error(`the extension came in as ${id}`);
@@ -249,14 +256,21 @@ const browsers = {
                 );
                 return (await worker.worker()).evaluate(() => chrome.action.getBadgeText({}));
             };
-            return { browser, page, badge };
+            const title = async () => {
+                const worker = await browser.waitForTarget(
+                    (t) => t.type() === "service_worker" && t.url().startsWith(`chrome-extension://${id}/`),
+                    { timeout: DEADLINE_MS },
+                );
+                return (await worker.worker()).evaluate(() => chrome.action.getTitle({}));
+            };
+            return { browser, page, badge, title };
         },
     },
     firefox: {
         executable: "/usr/bin/firefox-esr",
         // The add-on's internal id, fixed so that the test can open one of its pages.
         internalId: "5e2c3a7d-2f8e-4b7a-9c61-3b1d2e4f5a60",
-        async start(dir, withHost) {
+        async start(dir, withHost, lang) {
             // Firefox reads hosts from the user's home folder alone: each browser gets its own.
             const home = path.join(dir, "home");
             const hosts = path.join(home, ".mozilla", "native-messaging-hosts");
@@ -280,6 +294,8 @@ const browsers = {
                     // Firefox's pop-up blocker stays on, as a user has it.
                     "dom.disable_open_during_load": true,
                     "extensions.webextensions.uuids": JSON.stringify({ [addonId]: this.internalId }),
+                    // Another language than English needs Debian's language pack (firefox-esr-l10n-*).
+                    ...(lang ? { "intl.locale.requested": lang } : {}),
                 },
             });
             const id = await browser.installExtension(extension);
@@ -293,18 +309,20 @@ const browsers = {
                 own.evaluate(() => typeof browser !== "undefined" && !!browser.action).catch(() => false);
             await until("the add-on's page", api);
             const badge = () => own.evaluate(() => browser.action.getBadgeText({}));
-            return { browser, page, badge };
+            const title = () => own.evaluate(() => browser.action.getTitle({}));
+            return { browser, page, badge, title };
         },
     },
 };
 
 // A browser of the kind under test, in its own folder, with the extension and, unless told
-// otherwise, the host: its `browser`, the `page` where the scenarios act, `badge()` for the
-// text on the extension's button, and the tabs that open, watched to their close.
-async function startBrowser(name, { withHost = true } = {}) {
+// otherwise, the host: its `browser`, the `page` where the scenarios act, `badge()` and `title()`
+// for the text and the title of the extension's button, and the tabs that open, watched to their
+// close. `lang` starts the browser in that language instead of English.
+async function startBrowser(name, { withHost = true, lang = "" } = {}) {
     const dir = path.join(work, name);
     fs.mkdirSync(dir);
-    const session = await browsers[opts.browser].start(dir, withHost);
+    const session = await browsers[opts.browser].start(dir, withHost, lang);
     const tabs = new Map();
     session.browser.on("targetcreated", (target) => {
         if (target.type() === "page") tabs.set(target, new Tab(target));
@@ -625,6 +643,26 @@ for (const [name, ok] of want) result(ok, name);
         result(false, name, e.message, Date.now() - started);
     } finally {
         await lonely.browser.close();
+    }
+}
+// The button speaks the browser's language, from the extension's _locales.
+{
+    const name = "in a German browser the button says in German that Vellomar is not reached";
+    const german = JSON.parse(fs.readFileSync(path.join(extension, "_locales", "de", "messages.json"), "utf8"));
+    const started = Date.now();
+    const deutsch = await startBrowser("german", { withHost: false, lang: "de" });
+    try {
+        const want = german.badgeOff.message;
+        await until(`the button to say ${want}`, async () => (await deutsch.badge()) === want).catch(async (e) => {
+            throw new Error(`${e.message}; it says ${JSON.stringify(await deutsch.badge())}`);
+        });
+        const title = await deutsch.title();
+        if (title !== german.titleUnreachable.message) throw new Error(`its title is ${JSON.stringify(title)}`);
+        result(true, name, "", Date.now() - started);
+    } catch (e) {
+        result(false, name, e.message, Date.now() - started);
+    } finally {
+        await deutsch.browser.close();
     }
 }
 server.close();

@@ -3,6 +3,7 @@
 each zip and each installer carries exactly the program, the user guide and the licence; the
 program is the right architecture, has no debug sections and carries the version of version.h;
 the installer and the zip ship the same bytes."""
+import json
 import os
 import re
 import struct
@@ -21,6 +22,11 @@ SHIPPED = ("vellomar.exe", "vellomar-host.exe", "com.quarnel.vellomar.json",
            "com.quarnel.vellomar.firefox.json", "guide.html", "LICENSE.txt")
 # What NSIS itself unpacks for its pages and calls, besides our files and the uninstaller it writes.
 NSIS_OWN = re.compile(r"^\$PLUGINSDIR/")
+# The installer's languages: its file in packaging/lang, and the language of NSIS's it inserts.
+INSTALLER_LANGUAGES = {"en": "English", "de": "German", "fr": "French", "es": "SpanishInternational",
+                       "it": "Italian", "pt-BR": "PortugueseBR", "ru": "Russian", "zh-Hans": "SimpChinese",
+                       "ja": "Japanese"}
+EXTENSION_LOCALES = ("en", "de", "fr", "es", "it", "pt_BR", "ru", "zh_CN", "ja")
 
 
 def pe_machine(data):
@@ -86,8 +92,11 @@ def check_installer(checks, arch, zipped):
 
 def check_extension_archives(checks):
     """The extension's zip and Firefox's add-on file: the extension folder's files at the top,
-    where the browsers look for manifest.json."""
-    wanted = sorted(p.name for p in (SOURCE_DIR / "extension").iterdir())
+    where the browsers look for manifest.json, and its texts in every language under _locales."""
+    folder = SOURCE_DIR / "extension"
+    wanted = sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*") if p.is_file())
+    checks.equal(sorted(p.parent.name for p in folder.glob("_locales/*/messages.json")),
+                 sorted(EXTENSION_LOCALES), "the extension has its texts in every language")
     for kind in ("extension.zip", "firefox.xpi"):
         path = SOURCE_DIR / "dist" / f"Vellomar-{product_version()}-{kind}"
         with zipfile.ZipFile(path) as z:
@@ -98,7 +107,69 @@ def check_extension_archives(checks):
                          f"{path.name}: {name} is extension/{name}")
 
 
+def placeholders(text):
+    """What a text fills in or breaks on: $VARIABLE, ${DEFINE}, $(LANGSTRING), $\\r, $\\n, $$."""
+    return sorted(re.findall(r"\$(?:\{[^}]*\}|\([^)]*\)|\\.|\$|[A-Za-z0-9_]+)", text))
+
+
+def lang_strings(path):
+    """{id: text} of a language file of the installer's, and the language it inserts."""
+    text = path.read_text(encoding="utf-8")
+    language = re.search(r'^!insertmacro MUI_LANGUAGE "([^"]+)"$', text, re.M)
+    return (language[1] if language else None,
+            dict(re.findall(r'^LangString (\w+) \$\{VM_LANG\} "((?:[^"$]|\$.)*)"$', text, re.M)))
+
+
+def check_installer_texts(checks):
+    """The installer's own texts: every language inserted once, each with every text of the
+    English one and the same placeholders; a missing $INSTDIR or line break is a wrong
+    message in that language only."""
+    folder = SOURCE_DIR / "packaging" / "lang"
+    script = (SOURCE_DIR / "packaging" / "vellomar.nsi").read_text(encoding="utf-8")
+    included = re.findall(r'^!include "lang\\([^"]+)\.nsh"$', script, re.M)
+    checks.equal(sorted(included), sorted(p.stem for p in folder.glob("*.nsh")),
+                 "the installer includes every language file of packaging/lang")
+    checks.equal(included[:1], ["en"], "English comes first, the installer's fallback")
+    checks.equal(sorted(included), sorted(INSTALLER_LANGUAGES), "the installer has the nine languages")
+    _, english = lang_strings(folder / "en.nsh")
+    for tag in included:
+        language, texts = lang_strings(folder / f"{tag}.nsh")
+        checks.equal(language, INSTALLER_LANGUAGES.get(tag), f"{tag}.nsh inserts NSIS's {INSTALLER_LANGUAGES.get(tag)}")
+        checks.equal(sorted(texts), sorted(english), f"{tag}.nsh has every text of en.nsh")
+        for name, text in english.items():
+            if name in texts:
+                checks.equal(placeholders(texts[name]), placeholders(text),
+                             f"{tag}.nsh: {name} has the placeholders of the English text")
+
+
+def check_extension_texts(checks):
+    """The extension's texts: each one the manifest and the scripts name is in English, every
+    language has every English one with the same placeholders ($1, $NAME$), and the badge fits
+    on the button (longer is cut)."""
+    folder = SOURCE_DIR / "extension"
+    messages = {p.parent.name: json.loads(p.read_text(encoding="utf-8"))
+                for p in folder.glob("_locales/*/messages.json")}
+    english = messages.get("en", {})
+    named = set(re.findall(r"__MSG_(\w+)__", (folder / "manifest.json").read_text(encoding="utf-8")))
+    for script in folder.glob("*.js"):
+        code = script.read_text(encoding="utf-8")
+        literal = re.findall(r"i18n\.getMessage\(\s*\"(\w+)\"", code)
+        # A name made at run time would escape this check.
+        checks.equal(len(literal), code.count("i18n.getMessage("), f"{script.name} names each text as it is")
+        named |= set(literal)
+    checks.equal(sorted(named - set(english)), [], "every text the extension names is in English")
+    placeholders = lambda text: sorted(re.findall(r"\$\w+\$|\$\d", text))
+    for code, texts in messages.items():
+        checks.equal(sorted(texts), sorted(english), f"_locales/{code} has every text of _locales/en")
+        for name, text in english.items():
+            checks.equal(placeholders(texts.get(name, {}).get("message", "")), placeholders(text["message"]),
+                         f"_locales/{code}: {name} has the placeholders of the English text")
+        checks.check(len(texts.get("badgeOff", {}).get("message", "")) <= 4, f"_locales/{code}: the badge fits")
+
+
 def main(checks):
+    check_installer_texts(checks)
+    check_extension_texts(checks)
     for arch in ("x64", "x86"):
         check_installer(checks, arch, check_zip(checks, arch))
     check_extension_archives(checks)
