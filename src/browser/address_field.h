@@ -58,12 +58,28 @@ public:
 struct TFieldSearch {
     TAccessibleTree::TNode Field = -1;  // the address field; -1 when none was found
     int32_t Visited = 0;                // nodes whose role was asked
+    bool AlongPath = false;             // found where the field was in an earlier window
 };
+
+// The way from the root down to a field: at each level, the node's place among its parent's
+// children (from 0) and its role.
+struct TFieldStep {
+    int32_t Index = 0;
+    int32_t Role = 0;
+};
+using TFieldPath = std::vector<TFieldStep>;
 
 // Breadth first from the root, at most kFieldSearchDepth levels below it and kFieldSearchNodes
 // nodes: the first editable text. A document is not entered, nor a window or client node that
 // stands for another window than root (a child window of the browser); leaf roles are not asked
 // for children.
 TFieldSearch FindAddressField(TAccessibleTree& tree, HWnd root);
+
+// The same, tried first along path, the way to the field in another window of the same browser:
+// the same program builds the same tree, and the walk costs a call into the browser per node.
+// Every node on the way must have the role it had there and is held to the rules of the walk;
+// where one differs, the whole walk follows. path becomes the way to the field found, and stays
+// as it was when none is found (a window without one says nothing of the others).
+TFieldSearch FindAddressField(TAccessibleTree& tree, HWnd root, TFieldPath& path);
 
 }  // namespace vellomar
