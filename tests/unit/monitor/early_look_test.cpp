@@ -157,6 +157,53 @@ TEST(EarlyLook, AWindowShownAfterItsCreationIsJudgedAtAFollowUpLook) {
     EXPECT_EQ(w.RunLooks(popup), 0);
 }
 
+TEST(EarlyLook, AWindowShownBetweenTheStepsIsJudgedWithinALookPeriod) {
+    // Shown after its creation, where Wine announces no showing: judged within a period of
+    // being shown while the steps last; a browser's window that is never shown is let go.
+    struct Case {
+        const char* what;
+        int32_t shownAtMs;  // -1: never
+    };
+    const Case cases[] = {
+        {"shown before the second step", 4},
+        {"shown between the second and the third step", 13},
+        {"shown between the third and the last step", 35},
+        {"never shown", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LookWorld w;
+        HWnd popup =
+            w.OpenExplorer("Prize - Microsoft Internet Explorer", "http://x/", kNormal, false);
+        w.desktop.SetVisible(popup, false);
+        EXPECT_TRUE(w.Main().WindowAnnounced(popup));
+        int32_t elapsed = 0;
+        int32_t closedAt = -1;
+        for (;;) {
+            if (c.shownAtMs >= 0 && elapsed >= c.shownAtMs)
+                w.desktop.SetVisible(popup, true);
+            ++w.looks;
+            const int32_t next = w.Main().EarlyLook();
+            if (w.Closed(popup)) {
+                closedAt = elapsed;
+                break;
+            }
+            if (next < 0)
+                break;
+            w.clock.AdvanceSeconds(next / 1000.0);
+            elapsed += next;
+        }
+        if (c.shownAtMs < 0) {
+            EXPECT_EQ(closedAt, -1);
+            EXPECT_LE(elapsed, kEarlyLookDelaysMs.back());
+            EXPECT_LE(w.looks, kEarlyLookDelaysMs.back() / kBecomingLookPeriodMs + 1);
+        } else {
+            EXPECT_GE(closedAt, c.shownAtMs);
+            EXPECT_LE(closedAt, c.shownAtMs + kBecomingLookPeriodMs);
+        }
+    }
+}
+
 TEST(EarlyLook, AChromeWindowThatWaitsForItsAddressIsJudgedWhenTheReadComes) {
     LookWorld w;
     HWnd popup = w.OpenChrome("Prize", {true, true, false, false, "ads.example/"}, kNormal);
