@@ -6,6 +6,14 @@
 
 namespace vellomar {
 
+bool TAccessibleTree::Child(TNode node, int32_t index, TNode& child) {
+    std::vector<TNode> children;
+    if (index < 0 || !Children(node, children) || static_cast<size_t>(index) >= children.size())
+        return false;
+    child = children[static_cast<size_t>(index)];
+    return true;
+}
+
 namespace {
 
 // Whether the walk goes below node, of role, depth levels below the root.
@@ -80,16 +88,10 @@ TFieldSearch Follow(TAccessibleTree& tree, HWnd root, const TFieldPath& path) {
     ++search.Visited;
     if (!tree.Role(node, role))
         return search;
-    std::vector<TAccessibleTree::TNode> children;
     for (size_t depth = 0; depth < path.size(); ++depth) {
-        if (role == kRoleText || !MayGoBelow(tree, root, node, role, static_cast<int32_t>(depth)))
+        if (role == kRoleText || !MayGoBelow(tree, root, node, role, static_cast<int32_t>(depth)) ||
+            !tree.Child(node, path[depth].Index, node))
             return search;
-        children.clear();
-        const int32_t index = path[depth].Index;
-        if (!tree.Children(node, children) || index < 0 ||
-            static_cast<size_t>(index) >= children.size())
-            return search;
-        node = children[static_cast<size_t>(index)];
         ++search.Visited;
         if (!tree.Role(node, role) || role != path[depth].Role)
             return search;

@@ -53,6 +53,9 @@ public:
     virtual HWnd WindowOf(TNode node) = 0;
     // Appends the node's children; false when they cannot be read.
     virtual bool Children(TNode node, std::vector<TNode>& out) = 0;
+    // The node's child at index (from 0); false when it has none there. A tree may hand out a
+    // child without asking how many there are: one past the last then fails to tell its role.
+    virtual bool Child(TNode node, int32_t index, TNode& child);
 };
 
 struct TFieldSearch {

@@ -40,6 +40,9 @@ public:
     // A top-level window was created, shown or renamed. True when a look must be asked for:
     // none is asked for and not yet begun, so that a storm of announcements costs one look.
     bool Announce(HWnd wnd, int64_t nowMs);
+    // The address wnd waits for has come: it is due at once. True when the caller must look
+    // now: wnd waits for its address, and no look is asked for and not yet begun.
+    bool Answered(HWnd wnd, int64_t nowMs);
 
     // A look begins: the windows due for it, in the order announced (reused storage).
     const std::vector<HWnd>& BeginLook(int64_t nowMs);
