@@ -52,13 +52,11 @@ TFieldSearch Walk(TAccessibleTree& tree, HWnd root, TFieldPath* path) {
         if (role == kRoleText) {
             search.Field = entry.Node;
             if (path) {
-                path->clear();
-                for (int32_t at = static_cast<int32_t>(next);
-                     queue[static_cast<size_t>(at)].Parent >= 0;
-                     at = queue[static_cast<size_t>(at)].Parent)
-                    path->push_back({queue[static_cast<size_t>(at)].Index,
-                                     queue[static_cast<size_t>(at)].Role});
-                std::reverse(path->begin(), path->end());
+                // Its depth is at most kFieldSearchDepth: only nodes above it have children.
+                path->Length = entry.Depth;
+                for (TEntry at = queue[next]; at.Parent >= 0;
+                     at = queue[static_cast<size_t>(at.Parent)])
+                    path->Steps[static_cast<size_t>(at.Depth - 1)] = {at.Index, at.Role};
             }
             return search;
         }
@@ -81,19 +79,20 @@ TFieldSearch Walk(TAccessibleTree& tree, HWnd root, TFieldPath* path) {
 // path says of it or the walk would not go below it.
 TFieldSearch Follow(TAccessibleTree& tree, HWnd root, const TFieldPath& path) {
     TFieldSearch search;
-    if (path.empty() || path.size() > static_cast<size_t>(kFieldSearchDepth))
+    if (path.Length <= 0 || path.Length > kFieldSearchDepth)
         return search;
     TAccessibleTree::TNode node = 0;
     int32_t role = 0;
     ++search.Visited;
     if (!tree.Role(node, role))
         return search;
-    for (size_t depth = 0; depth < path.size(); ++depth) {
-        if (role == kRoleText || !MayGoBelow(tree, root, node, role, static_cast<int32_t>(depth)) ||
-            !tree.Child(node, path[depth].Index, node))
+    for (int32_t depth = 0; depth < path.Length; ++depth) {
+        const TFieldStep& step = path.Steps[static_cast<size_t>(depth)];
+        if (role == kRoleText || !MayGoBelow(tree, root, node, role, depth) ||
+            !tree.Child(node, step.Index, node))
             return search;
         ++search.Visited;
-        if (!tree.Role(node, role) || role != path[depth].Role)
+        if (!tree.Role(node, role) || role != step.Role)
             return search;
     }
     if (role == kRoleText) {
@@ -117,7 +116,7 @@ TFieldSearch FindAddressField(TAccessibleTree& tree, HWnd root, TFieldPath& path
     TFieldSearch search = Walk(tree, root, &found);
     search.Visited += along.Visited;
     if (search.Field >= 0)
-        path = std::move(found);
+        path = found;
     return search;
 }
 

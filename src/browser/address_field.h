@@ -6,6 +6,7 @@
 // (the browser would switch on its full accessibility support for the page, which costs the
 // user memory and speed), nor a child window of the window (where browsers draw their pages).
 // The field is not known by its name, which the browser translates, but by its role.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -65,12 +66,15 @@ struct TFieldSearch {
 };
 
 // The way from the root down to a field: at each level, the node's place among its parent's
-// children (from 0) and its role.
+// children (from 0) and its role. Of fixed size, as deep as the walk goes.
 struct TFieldStep {
     int32_t Index = 0;
     int32_t Role = 0;
 };
-using TFieldPath = std::vector<TFieldStep>;
+struct TFieldPath {
+    std::array<TFieldStep, kFieldSearchDepth> Steps{};
+    int32_t Length = 0;  // 0: no way known
+};
 
 // Breadth first from the root, at most kFieldSearchDepth levels below it and kFieldSearchNodes
 // nodes: the first editable text. A document is not entered, nor a window or client node that

@@ -243,13 +243,13 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (HIWORD(wParam) == 0)
                 MenuCommand(LOWORD(wParam));
             return 0;
+        case kAddressAnswerMessage:
+            if (!program_ || !program_->FormBrantor.AddressAnswered(
+                                 static_cast<HWnd>(static_cast<uint32_t>(wParam))))
+                return 0;
+            [[fallthrough]];  // a look at once
         case kEarlyLookMessage:
             EarlyLook();
-            return 0;
-        case kAddressAnswerMessage:
-            if (program_ && program_->FormBrantor.AddressAnswered(
-                                static_cast<HWnd>(static_cast<uint32_t>(wParam))))
-                EarlyLook();
             return 0;
         case kTabChannelMessage:
             ReceiveTabMessages();

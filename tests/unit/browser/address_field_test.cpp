@@ -2,6 +2,7 @@
 // never inside page content and within the walk's bounds.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -156,12 +157,19 @@ TAccessibleTree::TNode AddChromeShape(FakeTree& tree, int tabs) {
     return field;
 }
 
+TFieldPath Way(std::initializer_list<TFieldStep> steps) {
+    TFieldPath path;
+    for (const TFieldStep& step : steps)
+        path.Steps[static_cast<size_t>(path.Length++)] = step;
+    return path;
+}
+
 TEST(AddressField, TheWayToTheFieldInAnotherWindowIsTriedFirstAndHeldToTheRules) {
     FakeTree first;
     AddChromeShape(first, 3);
     TFieldPath learned;
     ASSERT_GE(FindAddressField(first, kTop, learned).Field, 0);
-    ASSERT_EQ(learned.size(), 3u);  // tool bar, group, field
+    ASSERT_EQ(learned.Length, 3);  // tool bar, group, field
 
     struct Case {
         const char* what;
@@ -199,7 +207,7 @@ TEST(AddressField, TheWayToTheFieldInAnotherWindowIsTriedFirstAndHeldToTheRules)
              return t.Add(t.Add(bar, kRoleGrouping), kRoleText);
          },
          [](const TFieldPath&) {
-             return TFieldPath{{1, kRoleWindow}, {0, kRoleGrouping}, {0, kRoleText}};
+             return Way({{1, kRoleWindow}, {0, kRoleGrouping}, {0, kRoleText}});
          },
          false},
         {"a way that names a document",
@@ -209,18 +217,23 @@ TEST(AddressField, TheWayToTheFieldInAnotherWindowIsTriedFirstAndHeldToTheRules)
              return t.Add(t.Add(t.Add(0, kRoleToolBar), kRoleGrouping), kRoleText);
          },
          [](const TFieldPath&) {
-             return TFieldPath{{0, kRoleDocument}, {0, kRoleGrouping}, {0, kRoleText}};
+             return Way({{0, kRoleDocument}, {0, kRoleGrouping}, {0, kRoleText}});
          },
          false},
         {"a way past the last child", [](FakeTree& t) { return AddChromeShape(t, 3); },
          [](const TFieldPath& l) {
              TFieldPath p = l;
-             p[1].Index = 7;
+             p.Steps[1].Index = 7;
              return p;
          },
          false},
         {"a way that ends in no text", [](FakeTree& t) { return AddChromeShape(t, 3); },
-         [](const TFieldPath& l) { return TFieldPath(l.begin(), l.end() - 1); }, false},
+         [](const TFieldPath& l) {
+             TFieldPath p = l;
+             --p.Length;
+             return p;
+         },
+         false},
         {"no way known yet", [](FakeTree& t) { return AddChromeShape(t, 3); },
          [](const TFieldPath&) { return TFieldPath{}; }, false},
         {"a window without a field keeps the way",
@@ -242,10 +255,10 @@ TEST(AddressField, TheWayToTheFieldInAnotherWindowIsTriedFirstAndHeldToTheRules)
         EXPECT_EQ(found.AlongPath, c.alongPath);
         EXPECT_EQ(tree.pageCalls, 0);
         if (c.alongPath) {
-            EXPECT_EQ(found.Visited, static_cast<int32_t>(path.size()) + 1);
+            EXPECT_EQ(found.Visited, path.Length + 1);
         }
         if (field < 0) {
-            EXPECT_EQ(path.size(), tried.size());
+            EXPECT_EQ(path.Length, tried.Length);
             continue;
         }
         // The way is now this window's: the next search of the same shape goes straight there.
