@@ -30,8 +30,10 @@ bool MayGoBelow(TAccessibleTree& tree, HWnd root, TAccessibleTree::TNode node, i
     return true;
 }
 
-TFieldSearch Walk(TAccessibleTree& tree, HWnd root, TFieldPath* path) {
+// visited: the nodes asked already, which count against the bound.
+TFieldSearch Walk(TAccessibleTree& tree, HWnd root, TFieldPath* path, int32_t visited) {
     TFieldSearch search;
+    search.Visited = visited;
     struct TEntry {
         TAccessibleTree::TNode Node;
         int32_t Depth;
@@ -105,7 +107,7 @@ TFieldSearch Follow(TAccessibleTree& tree, HWnd root, const TFieldPath& path) {
 }  // namespace
 
 TFieldSearch FindAddressField(TAccessibleTree& tree, HWnd root) {
-    return Walk(tree, root, nullptr);
+    return Walk(tree, root, nullptr, 0);
 }
 
 TFieldSearch FindAddressField(TAccessibleTree& tree, HWnd root, TFieldPath& path) {
@@ -113,8 +115,7 @@ TFieldSearch FindAddressField(TAccessibleTree& tree, HWnd root, TFieldPath& path
     if (along.Field >= 0)
         return along;
     TFieldPath found;
-    TFieldSearch search = Walk(tree, root, &found);
-    search.Visited += along.Visited;
+    TFieldSearch search = Walk(tree, root, &found, along.Visited);
     if (search.Field >= 0)
         path = found;
     return search;

@@ -254,6 +254,7 @@ TEST(AddressField, TheWayToTheFieldInAnotherWindowIsTriedFirstAndHeldToTheRules)
         EXPECT_EQ(found.Field, field);
         EXPECT_EQ(found.AlongPath, c.alongPath);
         EXPECT_EQ(tree.pageCalls, 0);
+        EXPECT_LE(found.Visited, kFieldSearchNodes);
         if (c.alongPath) {
             EXPECT_EQ(found.Visited, path.Length + 1);
         }
