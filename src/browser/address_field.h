@@ -6,6 +6,7 @@
 // (the browser would switch on its full accessibility support for the page, which costs the
 // user memory and speed), nor a child window of the window (where browsers draw their pages).
 // The field is not known by its name, which the browser translates, but by its role.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -53,11 +54,26 @@ public:
     virtual HWnd WindowOf(TNode node) = 0;
     // Appends the node's children; false when they cannot be read.
     virtual bool Children(TNode node, std::vector<TNode>& out) = 0;
+    // The node's child at index (from 0); false when it has none there. A tree may hand out a
+    // child without asking how many there are: one past the last then fails to tell its role.
+    virtual bool Child(TNode node, int32_t index, TNode& child);
 };
 
 struct TFieldSearch {
     TAccessibleTree::TNode Field = -1;  // the address field; -1 when none was found
     int32_t Visited = 0;                // nodes whose role was asked
+    bool AlongPath = false;             // found where the field was in an earlier window
+};
+
+// The way from the root down to a field: at each level, the node's place among its parent's
+// children (from 0) and its role. Of fixed size, as deep as the walk goes.
+struct TFieldStep {
+    int32_t Index = 0;
+    int32_t Role = 0;
+};
+struct TFieldPath {
+    std::array<TFieldStep, kFieldSearchDepth> Steps{};
+    int32_t Length = 0;  // 0: no way known
 };
 
 // Breadth first from the root, at most kFieldSearchDepth levels below it and kFieldSearchNodes
@@ -65,5 +81,12 @@ struct TFieldSearch {
 // stands for another window than root (a child window of the browser); leaf roles are not asked
 // for children.
 TFieldSearch FindAddressField(TAccessibleTree& tree, HWnd root);
+
+// The same, tried first along path, the way to the field in another window of the same browser:
+// the same program builds the same tree, and the walk costs a call into the browser per node.
+// Every node on the way must have the role it had there and is held to the rules of the walk;
+// where one differs, the whole walk follows. path becomes the way to the field found, and stays
+// as it was when none is found (a window without one says nothing of the others).
+TFieldSearch FindAddressField(TAccessibleTree& tree, HWnd root, TFieldPath& path);
 
 }  // namespace vellomar

@@ -17,6 +17,10 @@ constexpr std::array<int32_t, 4> kEarlyLookDelaysMs{0, 10, 30, 60};
 // often while it waits, for at most kAddressLookSpanMs; the tick goes on after that.
 constexpr int32_t kAddressLookPeriodMs = 10;
 constexpr int32_t kAddressLookSpanMs = 1000;
+// A window of a browser's class that is not yet shown or named as a page (Wine announces the
+// creation alone) is looked at this often until the last of kEarlyLookDelaysMs: it is judged
+// within this long of being shown, not at the next step.
+constexpr int32_t kBecomingLookPeriodMs = 10;
 // At most this many announced windows wait for their looks; more in one storm are left to the
 // tick.
 constexpr int32_t kMaxEarlyLookWindows = 32;
@@ -25,6 +29,7 @@ constexpr int32_t kMaxEarlyLookWindows = 32;
 enum class TLookAgain {
     No,          // judged, closed, gone, or no browser's window: no more looks
     Scheduled,   // the next of kEarlyLookDelaysMs
+    Becoming,    // every kBecomingLookPeriodMs until the last of kEarlyLookDelaysMs
     ForAddress,  // every kAddressLookPeriodMs while it waits for its first address
 };
 
@@ -35,6 +40,9 @@ public:
     // A top-level window was created, shown or renamed. True when a look must be asked for:
     // none is asked for and not yet begun, so that a storm of announcements costs one look.
     bool Announce(HWnd wnd, int64_t nowMs);
+    // The address wnd waits for has come: it is due at once. True when the caller must look
+    // now: wnd waits for its address, and no look is asked for and not yet begun.
+    bool Answered(HWnd wnd, int64_t nowMs);
 
     // A look begins: the windows due for it, in the order announced (reused storage).
     const std::vector<HWnd>& BeginLook(int64_t nowMs);

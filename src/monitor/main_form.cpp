@@ -155,7 +155,7 @@ TLookAgain TFormBrantor::LookAtAnnounced(HWnd wnd) {
     bool mayBecome = false;
     const int32_t index = browsers_.AddAnnouncedWindow(wnd, Timer1.Tag, mayBecome);
     if (index < 0)
-        return mayBecome ? TLookAgain::Scheduled : TLookAgain::No;
+        return mayBecome ? TLookAgain::Becoming : TLookAgain::No;
     TBrowserData& data = browsers_.Items(index);
     ProcessWindow(data);
     if (data.CloseSent)

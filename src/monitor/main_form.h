@@ -96,6 +96,9 @@ public:
     // The system announced a top-level window of another program (created, shown or renamed).
     // True when the platform must ask for an early look (a posted message): one per storm.
     bool WindowAnnounced(HWnd wnd) { return EarlyLooks.Announce(wnd, NowMs()); }
+    // The address reader has an answer for wnd. True when the platform must look at once: the
+    // window waits for that answer, and no look is asked for already.
+    bool AddressAnswered(HWnd wnd) { return EarlyLooks.Answered(wnd, NowMs()); }
     // The early look: the windows announced and due are judged as the tick judges them, those
     // not tracked yet taken as the tick would take them. The milliseconds until the next look
     // is due (the platform's one-shot timer), -1 when none. No look before the first tick,

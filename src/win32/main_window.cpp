@@ -66,8 +66,10 @@ int TMainWindow::Run() {
         TPlatform{desktop_, registry_, clock_, versionReader_, *tray_, mutex_, *winDescrDialog_,
                   ModuleFileName(), ShowErrorBox, LocaleDateSeparator(), LocaleTimeSeparator()});
     program_ = std::make_unique<TProgram>(*platform_);
-    if (!AddressReaderSwitchedOff(program_->FormOptions.SettingsRoot))
+    if (!AddressReaderSwitchedOff(program_->FormOptions.SettingsRoot)) {
         program_->BrowserRegistry.SetAddressReader(addressReader_);
+        addressReader_.TellAnswers(wnd_, kAddressAnswerMessage);
+    }
 
     auto runEvent = [this](const std::function<void()>& event) { RunEvent(event); };
     TFormCloseIt* forms[4] = {&program_->FormCloseIt, &program_->FormAllowIt,
@@ -241,6 +243,11 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (HIWORD(wParam) == 0)
                 MenuCommand(LOWORD(wParam));
             return 0;
+        case kAddressAnswerMessage:
+            if (!program_ || !program_->FormBrantor.AddressAnswered(
+                                 static_cast<HWnd>(static_cast<uint32_t>(wParam))))
+                return 0;
+            [[fallthrough]];  // a look at once
         case kEarlyLookMessage:
             EarlyLook();
             return 0;
@@ -266,6 +273,8 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 EndSession();
             return 0;
         case WM_DESTROY:
+            // The readers' workers post no more to a window that is going.
+            addressReader_.TellAnswers(nullptr, 0);
             PostQuitMessage(0);
             return 0;
         default:

@@ -21,5 +21,7 @@ constexpr UINT kTrayRetryPeriodMs = 1000;
 // The tab channel's worker has messages of the browser extension waiting (no parameters; the
 // messages themselves stay in the channel's queue).
 constexpr UINT kTabChannelMessage = WM_APP + 3;
+// The address reader has an answer for the window in wParam (a handle as the monitor keeps it).
+constexpr UINT kAddressAnswerMessage = WM_APP + 4;
 
 }  // namespace vellomar::win32

@@ -3,9 +3,11 @@
 it receives from the real vellomar.exe under Wine, for Internet Explorer pop-ups and for
 Chrome's, one at a time and in bursts of ten. A measurement, not a test: it prints the median,
 90th percentile and maximum of each case in milliseconds and fails only when a pop-up is not
-closed at all. Each figure is given twice: from the creation, and from the moment the fake
-browser had made its window whole and shown it (the close request may have waited in its queue
-until then). --quick runs each case once, to check that the measurement runs.
+closed at all. Each figure is given three times: from the creation to the close request the
+fake browser received, from the moment the fake browser had made its window whole and shown it
+(the close request may have waited in its queue until then), and to the moment the program
+posted the request (to the millisecond) from the creation and from the showing: the window
+cannot be judged before it is shown, so the last is the part that is the program's alone. --quick runs each case once, to check that the measurement runs.
 
     latency.py [--quick] [--rounds N]
 
@@ -72,11 +74,12 @@ class Server:
         (self.folder / f"{self.name}.quit").write_text("")
 
 
-STAGES = ("create", "shown", "close")
+STAGES = ("create", "shown", "close", "posted")
 
 
 def times(events):
-    """Window -> [created, shown, close request] in microseconds, from a --timed events file."""
+    """Window -> [created, shown, close request received, posted] in microseconds, from a
+    --timed events file."""
     found = {}
     if not events.exists():
         return found
@@ -104,8 +107,10 @@ def measure(server, args, count, serial):
     found = times(events).values()
     # From the creation, and from the moment the window was whole and shown: under Wine the fake
     # browser itself takes tens of milliseconds to make its window, time no monitor can shorten.
-    return ([(close - create) / 1000 for create, _, close in found],
-            [max(0, close - shown) / 1000 for _, shown, close in found])
+    return ([(close - create) / 1000 for create, _, close, _ in found],
+            [max(0, close - shown) / 1000 for _, shown, close, _ in found],
+            [max(0, posted - create) / 1000 for create, _, _, posted in found],
+            [max(0, posted - shown) / 1000 for _, shown, _, posted in found])
 
 
 def figures(values):
@@ -140,7 +145,7 @@ def main(checks):
             serial = 0
             for name, exe, args in CASES:
                 server = servers[exe]
-                single, burst = ([], []), ([], [])
+                single, burst = ([], [], [], []), ([], [], [], [])
                 for _ in range(rounds):
                     for kept, new in zip(single, measure(server, args, 1, serial)):
                         kept += new
@@ -152,10 +157,12 @@ def main(checks):
                     serial += BURST
                     time.sleep(0.15)
                 print(f"  {name}")
-                for label, (created, shown) in (("one at a time", single),
-                                                (f"bursts of {BURST}", burst)):
+                for label, (created, shown, posted, shown_posted) in (
+                        ("one at a time", single), (f"bursts of {BURST}", burst)):
                     print(f"    {label + ':':16s} from creation {figures(created)}")
                     print(f"    {'':16s} from shown    {figures(shown)}")
+                    print(f"    {'':16s} to posted     {figures(posted)}")
+                    print(f"    {'':16s} shown→posted  {figures(shown_posted)}")
                 checks.check(single[0] and burst[0], f"{name}: every pop-up was closed")
             app.end_session()
             app.wait_exit()

@@ -2,6 +2,7 @@
 // never inside page content and within the walk's bounds.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,132 @@ TEST(AddressField, NoFieldOutsideThePageOrWithinTheBoundsIsNoField) {
         TFieldSearch found = FindAddressField(tree, kTop);
         EXPECT_EQ(found.Field, c.found ? field : -1);
         EXPECT_LE(found.Visited, kFieldSearchNodes);
+        EXPECT_EQ(tree.pageCalls, 0);
+    }
+}
+
+// Chrome's shape: a tab strip of `tabs` tabs, the tool bar with the field, then the page. The
+// field's node.
+TAccessibleTree::TNode AddChromeShape(FakeTree& tree, int tabs) {
+    TAccessibleTree::TNode strip = tree.Add(0, kRoleGrouping);
+    for (int i = 0; i < tabs; ++i)
+        tree.Add(strip, kRolePushButton);
+    TAccessibleTree::TNode bar = tree.Add(0, kRoleToolBar);
+    tree.Add(bar, kRolePushButton);
+    TAccessibleTree::TNode field = tree.Add(tree.Add(bar, kRoleGrouping), kRoleText);
+    tree.AddPage(tree.Add(0, kRolePane));
+    return field;
+}
+
+TFieldPath Way(std::initializer_list<TFieldStep> steps) {
+    TFieldPath path;
+    for (const TFieldStep& step : steps)
+        path.Steps[static_cast<size_t>(path.Length++)] = step;
+    return path;
+}
+
+TEST(AddressField, TheWayToTheFieldInAnotherWindowIsTriedFirstAndHeldToTheRules) {
+    FakeTree first;
+    AddChromeShape(first, 3);
+    TFieldPath learned;
+    ASSERT_GE(FindAddressField(first, kTop, learned).Field, 0);
+    ASSERT_EQ(learned.Length, 3);  // tool bar, group, field
+
+    struct Case {
+        const char* what;
+        // Builds the window searched now; returns its field (-1: none).
+        TAccessibleTree::TNode (*build)(FakeTree&);
+        // The way tried first, when not the one learned from the first window.
+        TFieldPath (*path)(const TFieldPath& learned);
+        bool alongPath;
+    };
+    const Case cases[] = {
+        {"the same shape", [](FakeTree& t) { return AddChromeShape(t, 3); }, nullptr, true},
+        {"more tabs, off the way", [](FakeTree& t) { return AddChromeShape(t, 40); }, nullptr,
+         true},
+        {"a button before the tool bar",
+         [](FakeTree& t) {
+             t.Add(0, kRolePushButton);
+             return AddChromeShape(t, 3);
+         },
+         nullptr, false},
+        {"the page where the tool bar was: never entered",
+         [](FakeTree& t) {
+             t.Add(0, kRoleGrouping);
+             TAccessibleTree::TNode page = t.Add(0, kRoleDocument);
+             t.Add(t.Add(page, kRoleGrouping), kRoleText);
+             TAccessibleTree::TNode bar = t.Add(0, kRoleToolBar);
+             return t.Add(t.Add(bar, kRoleGrouping), kRoleText);
+         },
+         nullptr, false},
+        {"a window node of the same role that is now the page's window",
+         [](FakeTree& t) {
+             t.Add(0, kRoleGrouping);
+             TAccessibleTree::TNode pageWindow = t.Add(0, kRoleWindow, kPageWnd);
+             t.Add(t.Add(pageWindow, kRoleGrouping), kRoleText);
+             TAccessibleTree::TNode bar = t.Add(0, kRoleToolBar);
+             return t.Add(t.Add(bar, kRoleGrouping), kRoleText);
+         },
+         [](const TFieldPath&) {
+             return Way({{1, kRoleWindow}, {0, kRoleGrouping}, {0, kRoleText}});
+         },
+         false},
+        {"a way that names a document",
+         [](FakeTree& t) {
+             TAccessibleTree::TNode page = t.Add(0, kRoleDocument);
+             t.Add(t.Add(page, kRoleGrouping), kRoleText);
+             return t.Add(t.Add(t.Add(0, kRoleToolBar), kRoleGrouping), kRoleText);
+         },
+         [](const TFieldPath&) {
+             return Way({{0, kRoleDocument}, {0, kRoleGrouping}, {0, kRoleText}});
+         },
+         false},
+        {"a way past the last child", [](FakeTree& t) { return AddChromeShape(t, 3); },
+         [](const TFieldPath& l) {
+             TFieldPath p = l;
+             p.Steps[1].Index = 7;
+             return p;
+         },
+         false},
+        {"a way that ends in no text", [](FakeTree& t) { return AddChromeShape(t, 3); },
+         [](const TFieldPath& l) {
+             TFieldPath p = l;
+             --p.Length;
+             return p;
+         },
+         false},
+        {"no way known yet", [](FakeTree& t) { return AddChromeShape(t, 3); },
+         [](const TFieldPath&) { return TFieldPath{}; }, false},
+        {"a window without a field keeps the way",
+         [](FakeTree& t) {
+             t.Add(t.Add(0, kRoleToolBar), kRolePushButton);
+             t.AddPage(0);
+             return TAccessibleTree::TNode{-1};
+         },
+         nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTree tree;
+        const TAccessibleTree::TNode field = c.build(tree);
+        const TFieldPath tried = c.path ? c.path(learned) : learned;
+        TFieldPath path = tried;
+        const TFieldSearch found = FindAddressField(tree, kTop, path);
+        EXPECT_EQ(found.Field, field);
+        EXPECT_EQ(found.AlongPath, c.alongPath);
+        EXPECT_EQ(tree.pageCalls, 0);
+        EXPECT_LE(found.Visited, kFieldSearchNodes);
+        if (c.alongPath) {
+            EXPECT_EQ(found.Visited, path.Length + 1);
+        }
+        if (field < 0) {
+            EXPECT_EQ(path.Length, tried.Length);
+            continue;
+        }
+        // The way is now this window's: the next search of the same shape goes straight there.
+        const TFieldSearch again = FindAddressField(tree, kTop, path);
+        EXPECT_EQ(again.Field, field);
+        EXPECT_TRUE(again.AlongPath);
         EXPECT_EQ(tree.pageCalls, 0);
     }
 }

@@ -50,6 +50,38 @@ TEST(EarlyLooks, AWindowIsLookedAtAtItsStepsAndAStormAsksForOneLook) {
     EXPECT_EQ(looks.Waiting(), 0);
 }
 
+TEST(EarlyLooks, AnAnswerMakesAWindowThatWaitsForItDueAtOnce) {
+    struct Case {
+        const char* what;
+        TLookAgain again;  // what the first look found the window to need
+        bool lookAsked;    // another window was announced since, its look not begun
+        bool lookNow;      // Answered asks for a look
+        bool dueAtOnce;    // the window is in the look begun at the answer
+    };
+    const Case cases[] = {
+        {"waits for its address", TLookAgain::ForAddress, false, true, true},
+        {"waits for its address, a look already asked", TLookAgain::ForAddress, true, false, true},
+        {"judged already", TLookAgain::Scheduled, false, false, false},
+        {"not a browser's window", TLookAgain::No, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEarlyLooks looks;
+        looks.Announce(0x100, 1000);
+        looks.BeginLook(1000);
+        looks.Looked(0x100, c.again);
+        looks.EndLook(1000);
+        if (c.lookAsked) {
+            EXPECT_TRUE(looks.Announce(0x200, 1003));
+        }
+        EXPECT_EQ(looks.Answered(0x100, 1004), c.lookNow);
+        const std::vector<HWnd>& due = looks.BeginLook(1004);
+        EXPECT_EQ(std::find(due.begin(), due.end(), 0x100) != due.end(), c.dueAtOnce);
+    }
+    TEarlyLooks none;
+    EXPECT_FALSE(none.Answered(0x300, 1000));  // never announced
+}
+
 // A world after its first tick, with Chrome whose address fields the simulated reader shows.
 struct LookWorld : World {
     sim::TSimAddressReader reader;
@@ -157,6 +189,53 @@ TEST(EarlyLook, AWindowShownAfterItsCreationIsJudgedAtAFollowUpLook) {
     EXPECT_EQ(w.RunLooks(popup), 0);
 }
 
+TEST(EarlyLook, AWindowShownBetweenTheStepsIsJudgedWithinALookPeriod) {
+    // Shown after its creation, where Wine announces no showing: judged within a period of
+    // being shown while the steps last; a browser's window that is never shown is let go.
+    struct Case {
+        const char* what;
+        int32_t shownAtMs;  // -1: never
+    };
+    const Case cases[] = {
+        {"shown before the second step", 4},
+        {"shown between the second and the third step", 13},
+        {"shown between the third and the last step", 35},
+        {"never shown", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LookWorld w;
+        HWnd popup =
+            w.OpenExplorer("Prize - Microsoft Internet Explorer", "http://x/", kNormal, false);
+        w.desktop.SetVisible(popup, false);
+        EXPECT_TRUE(w.Main().WindowAnnounced(popup));
+        int32_t elapsed = 0;
+        int32_t closedAt = -1;
+        for (;;) {
+            if (c.shownAtMs >= 0 && elapsed >= c.shownAtMs)
+                w.desktop.SetVisible(popup, true);
+            ++w.looks;
+            const int32_t next = w.Main().EarlyLook();
+            if (w.Closed(popup)) {
+                closedAt = elapsed;
+                break;
+            }
+            if (next < 0)
+                break;
+            w.clock.AdvanceSeconds(next / 1000.0);
+            elapsed += next;
+        }
+        if (c.shownAtMs < 0) {
+            EXPECT_EQ(closedAt, -1);
+            EXPECT_LE(elapsed, kEarlyLookDelaysMs.back());
+            EXPECT_LE(w.looks, kEarlyLookDelaysMs.back() / kBecomingLookPeriodMs + 1);
+        } else {
+            EXPECT_GE(closedAt, c.shownAtMs);
+            EXPECT_LE(closedAt, c.shownAtMs + kBecomingLookPeriodMs);
+        }
+    }
+}
+
 TEST(EarlyLook, AChromeWindowThatWaitsForItsAddressIsJudgedWhenTheReadComes) {
     LookWorld w;
     HWnd popup = w.OpenChrome("Prize", {true, true, false, false, "ads.example/"}, kNormal);
@@ -165,6 +244,19 @@ TEST(EarlyLook, AChromeWindowThatWaitsForItsAddressIsJudgedWhenTheReadComes) {
     EXPECT_EQ(w.RunLooks(popup, 40), -1);
     w.reader.SetHung(popup, false);
     EXPECT_EQ(w.RunLooks(popup), kAddressLookPeriodMs);
+    EXPECT_EQ(World::Entries(w.program->FormTheyWereClosed.List()), "Prize|ads.example/|1;");
+}
+
+TEST(EarlyLook, AWindowThatWaitsForItsAddressIsJudgedAsSoonAsTheAnswerIsAnnounced) {
+    LookWorld w;
+    HWnd popup = w.OpenChrome("Prize", {true, true, false, false, "ads.example/"}, kNormal);
+    w.reader.SetHung(popup, true);
+    EXPECT_TRUE(w.Main().WindowAnnounced(popup));
+    EXPECT_EQ(w.RunLooks(popup, 25), -1);
+    w.clock.AdvanceSeconds(0.003);  // between two of its looks
+    w.reader.SetHung(popup, false);
+    EXPECT_TRUE(w.Main().AddressAnswered(popup));
+    EXPECT_EQ(w.RunLooks(popup), 0);
     EXPECT_EQ(World::Entries(w.program->FormTheyWereClosed.List()), "Prize|ads.example/|1;");
 }
 

@@ -24,8 +24,9 @@
 //   --timed           every line of the events file ends with " @<microseconds>" (the
 //                     performance counter, which every process of the machine shares), and
 //                     each top-level window adds "create <h> @<us>" with the time its creation
-//                     began and "shown <h> @<us>" once it is complete and shown: for the
-//                     latency benchmark
+//                     began and "shown <h> @<us>" once it is complete and shown, and before
+//                     each "close" a "posted <h> @<us>" with the time the close request was
+//                     posted (to the millisecond): for the latency benchmark
 //   --serve NAME      stay running, as a real browser does, and show the windows that files
 //                     NAME.1, NAME.2, ... ask for, each as it appears (looked for every 100 ms;
 //                     write it elsewhere and rename it into place). Such a file holds one
@@ -288,6 +289,13 @@ bool Handle(TTarget& target, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, L
             result = LresultFromObject(kIidAccessible, wParam, target.Accessible);
             return true;
         case WM_CLOSE:
+            if (Timed) {
+                // When it was posted (the message's time, in milliseconds of the tick count):
+                // the part of the wait that is the sender's, not this program's queue.
+                const long long now = Microseconds();
+                const long long queuedMs = static_cast<LONG>(GetTickCount() - GetMessageTime());
+                LogEvent(target.EventsFile, "posted " + Hex(wnd), now - 1000 * queuedMs);
+            }
             LogEvent(target.EventsFile, "close " + Hex(wnd));
             if (!target.IgnoreClose)
                 DestroyWindow(wnd);
