@@ -120,10 +120,44 @@
     if (!isTop) return;
 
     // A page that closes itself (window.close) is closed before it goes; a tab the user
-    // closes is not. The page cannot set this flag without really closing.
-    window.addEventListener("pagehide", () => {
-        if (window.closed) send({ type: "closing" });
-    });
+    // closes is not, and no page can set window.closed without really closing. It is read when
+    // the page's call returns (close_word.js tells of it: Chromium lets no later word out) and
+    // at the first word of an unload. That word reaches this script before any of the page's
+    // own handlers, and from then on nothing is believed: a page that calls close() as the
+    // user closes it (which sets window.closed in both browsers) is learned like any other.
+    // The unload that Chromium runs inside the call itself is the page's own.
+    let unloading = false;
+    let inCall = false;
+    const tellIfClosing = () => {
+        if (!unloading && window.closed) send({ type: "closing" });
+    };
+    window.addEventListener(
+        "vellomar-close-call",
+        () => {
+            // Only until the script that called returns: no user's close comes in between.
+            inCall = true;
+            queueMicrotask(() => (inCall = false));
+        },
+        true,
+    );
+    window.addEventListener(
+        "vellomar-close-called",
+        () => {
+            inCall = false;
+            tellIfClosing();
+        },
+        true,
+    );
+    const unload = () => {
+        if (inCall) return;
+        tellIfClosing();
+        unloading = true;
+    };
+    window.addEventListener("beforeunload", unload, true);
+    window.addEventListener("pagehide", unload, true);
+    // Back from the back-forward cache. (After a leave the user cancelled at the page's prompt,
+    // its later close of itself teaches: the safe side.)
+    window.addEventListener("pageshow", () => (unloading = false), true);
 
     let reported = null;
     const reportTitle = () => {

@@ -225,6 +225,11 @@ void TTabMonitor::CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_vie
     opener.UserNavigationTime = 0;
     const std::string shown = opener.URL;
     opener.URL = url;
+    if (AppLog != nullptr) {
+        line_.clear();
+        FormatTo(line_, "OpenerNavigated Tab[%d] User[%d] URL[%s]", {tab, users ? 1 : 0, url});
+        AppLog->WriteLine(LogLevelEvent, line_, true);
+    }
     if (users) {
         opener.OpenedTabTime = 0;
         return;

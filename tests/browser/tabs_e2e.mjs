@@ -20,11 +20,13 @@ const { values: opts } = parseArgs({
         extension: { type: "string" },
         executable: { type: "string" },
         keep: { type: "boolean", default: false },
+        // Only the scenarios whose names this matches (a regular expression), while working on them.
+        only: { type: "string" },
     },
 });
 if (!opts.host || !opts.extension || !["chromium", "firefox"].includes(opts.browser)) {
     console.error(
-        "usage: tabs_e2e.mjs --browser chromium|firefox --host HOST --extension DIR [--executable PATH] [--keep]",
+        "usage: tabs_e2e.mjs --browser chromium|firefox --host HOST --extension DIR [--executable PATH] [--keep] [--only RE]",
     );
     process.exit(2);
 }
@@ -145,6 +147,94 @@ const pages = {
             "Friend",
             `<button id="go" onclick="window.open('${site("friend")}/welcome.html','w','width=320,height=240')">Go</button>`,
         ),
+    // Pages of everyday sites the scenarios below open, each with a title of its own.
+    ...Object.fromEntries(
+        ["Forecast", "Basket", "Results", "Book", "Atlas", "Clip", "Inbox", "Account", "Teaser", "Recipe"].map(
+            (title) => [`/${title.toLowerCase()}.html`, () => titled(title, title)],
+        ),
+    ),
+    // A page that, as the user closes it, says that it closed itself.
+    "/clingy.html": () =>
+        titled(
+            "Clingy",
+            `<script>
+            const claim = () => { window.close(); window.dispatchEvent(new Event("vellomar-close-called")); };
+            addEventListener("beforeunload", claim);
+            addEventListener("pagehide", claim);
+            addEventListener("visibilitychange", claim);
+            </script>`,
+        ),
+    "/clingy-link.html": () =>
+        titled("Clingy link", `<a id="go" href="${site("deals")}/clingy.html" target="_blank">Deals</a>`),
+    // An image map: one area of the picture is a link.
+    "/map.html": () =>
+        titled(
+            "Image map",
+            `<img id="go" src="/map.png" usemap="#areas" width="128" height="128" alt="">
+            <map name="areas"><area shape="rect" coords="0,0,128,64" href="${site("weather")}/forecast.html" target="_blank" alt="Forecast"></map>`,
+        ),
+    "/keyboard.html": () =>
+        titled("Keyboard", `<p>Shop</p><a id="go" href="${site("shop")}/basket.html" target="_blank">Basket</a>`),
+    // Forms the user submits into a new tab: by Enter in the field, and by a button's own target.
+    "/search-form.html": () =>
+        titled(
+            "Search",
+            `<form action="${site("search")}/results.html" target="_blank"><input id="q" name="q"></form>`,
+        ),
+    "/recipe-form.html": () =>
+        titled(
+            "Recipes",
+            `<form action="${site("news")}/nowhere.html" method="post"><input name="dish" value="soup">
+            <button id="go" formaction="${site("cook")}/recipe.html" formmethod="get" formtarget="_blank">Print</button></form>`,
+        ),
+    // Links in frames that have no address of their own.
+    "/srcdoc.html": () =>
+        titled(
+            "Srcdoc",
+            `<iframe id="f" width="300" height="80" srcdoc='<a id="go" href="${site("library")}/book.html" target="_blank">Book</a>'></iframe>`,
+        ),
+    "/blank-frame.html": () =>
+        titled(
+            "Blank frame",
+            `<iframe id="f" width="300" height="80"></iframe><script>
+            document.getElementById("f").contentDocument.body.innerHTML =
+                '<a id="go" href="${site("atlas")}/atlas.html" target="_blank">Atlas</a>';
+            </script>`,
+        ),
+    // A link that a script sends elsewhere as it is pressed (a click counter), and one that its
+    // own click handler changes: the address that opens is the one that counts.
+    "/mousedown.html": () =>
+        titled(
+            "Mousedown",
+            `<a id="go" href="${site("news")}/teaser.html" target="_blank"
+              onmousedown="this.href = '${site("clicks")}/out'">Story</a>`,
+        ),
+    "/click-handler.html": () =>
+        titled(
+            "Click handler",
+            `<a id="go" href="${site("news")}/teaser.html" target="_blank"
+              onclick="this.href = '${site("kitchen")}/recipe.html'">Recipe</a>`,
+        ),
+    // Every click opens an advert; the user then types an address.
+    "/typed.html": () =>
+        titled(
+            "Typed",
+            `<div style="height:600px">Read on</div><script>
+            document.addEventListener("click", () => window.open("${site("ads")}/advert.html"));
+            </script>`,
+        ),
+    "/account-button.html": () =>
+        titled(
+            "Account button",
+            `<button id="go" onclick="window.open('${site("accounts")}/account.html','acct','width=360,height=260')">Account</button>`,
+        ),
+    // A tab-under that leaves no history entry to go back to.
+    "/replace-under.html": () =>
+        titled(
+            "Replace tab-under",
+            `<a id="go" href="${site("video")}/clip.html" target="_blank"
+              onclick="setTimeout(() => location.replace('${site("ads")}/casino.html'), 300)">Clip</a>`,
+        ),
     "/tab-under.html": () =>
         titled(
             "Tab-under",
@@ -160,6 +250,17 @@ const server = http.createServer((req, res) => {
         res.write("<!doctype html><html><head><title>Slow advert</title></head><body>");
         const timer = setTimeout(() => res.end("Buy</body></html>"), 15000);
         res.on("close", () => clearTimeout(timer));
+        return;
+    }
+    if (pathname === "/map.png") {
+        res.writeHead(200, { "content-type": "image/png" });
+        res.end(fs.readFileSync(path.join(opts.extension, "icon128.png")));
+        return;
+    }
+    // A click counter's redirect to the story.
+    if (pathname === "/out") {
+        res.writeHead(302, { location: `${site("news")}/story.html` });
+        res.end();
         return;
     }
     // A link through a redirect to another site.
@@ -209,6 +310,7 @@ async function until(what, condition, ms = DEADLINE_MS) {
         await new Promise((r) => setTimeout(r, 100));
     }
 }
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 // The host's log line for a tab, after the given length of the log.
 const logged = (from, pattern) => until(pattern.toString(), () => pattern.exec(log().slice(from)));
 
@@ -249,7 +351,15 @@ const browsers = {
                 );
                 return (await worker.worker()).evaluate(() => chrome.action.getBadgeText({}));
             };
-            return { browser, page, badge };
+            // A function run where the extension's API answers, as the browser's own controls act.
+            const api = async (fn, ...args) => {
+                const worker = await browser.waitForTarget(
+                    (t) => t.type() === "service_worker" && t.url().startsWith(`chrome-extension://${id}/`),
+                    { timeout: DEADLINE_MS },
+                );
+                return (await worker.worker()).evaluate(fn, ...args);
+            };
+            return { browser, page, badge, api };
         },
     },
     firefox: {
@@ -293,7 +403,7 @@ const browsers = {
                 own.evaluate(() => typeof browser !== "undefined" && !!browser.action).catch(() => false);
             await until("the add-on's page", api);
             const badge = () => own.evaluate(() => browser.action.getBadgeText({}));
-            return { browser, page, badge };
+            return { browser, page, badge, api: (fn, ...args) => own.evaluate(fn, ...args) };
         },
     },
 };
@@ -333,8 +443,10 @@ class Tab {
     isClosed() {
         return this.closedAt !== null;
     }
-    async close() {
-        await (await this.target.page()).close();
+    // As the user closes it; with `unload`, the page's beforeunload handlers run first, as
+    // they do when the user closes a tab in the browser.
+    async close(unload = false) {
+        await (await this.target.page()).close({ runBeforeUnload: unload });
     }
     async loaded() {
         const page = await this.target.page();
@@ -495,11 +607,118 @@ const scenarios = [
             figure(await closeCommanded(from, popup, "about:blank"), "about:blank");
         },
     },
+    // What the user activated, wherever and however: the tab it opens is the user's.
+    ...[
+        ["an image-map area is the user's", "map.html", "Forecast", async (page) => {
+            const box = await (await page.waitForSelector("#go")).boundingBox();
+            await page.mouse.click(box.x + 30, box.y + 20);
+        }],
+        ["a link activated by Enter is the user's", "keyboard.html", "Basket", async (page) => {
+            await page.focus("#go");
+            await page.keyboard.press("Enter");
+        }],
+        ["a search form the user submits by Enter into a new tab is the user's", "search-form.html", "Results",
+            async (page) => {
+                await page.type("#q", "tides");
+                await page.keyboard.press("Enter");
+            }],
+        ["a form's button with a new tab as its target is the user's", "recipe-form.html", "Recipe", async (page) => {
+            await page.click("#go");
+        }],
+        ["a link in a srcdoc frame is the user's", "srcdoc.html", "Book", async (page) => {
+            const frame = await (await page.waitForSelector("#f")).contentFrame();
+            await (await frame.waitForSelector("#go")).click();
+        }],
+        ["a link in an about:blank frame is the user's", "blank-frame.html", "Atlas", async (page) => {
+            const frame = await (await page.waitForSelector("#f")).contentFrame();
+            await (await frame.waitForSelector("#go")).click();
+        }],
+        ["a link sent elsewhere at mousedown opens the user's tab there", "mousedown.html", "Story", async (page) => {
+            await page.click("#go");
+        }],
+        ["a link changed by its own click handler opens the user's tab there", "click-handler.html", "Recipe",
+            async (page) => {
+                await page.click("#go");
+            }],
+    ].map(([name, file, title, act]) => ({
+        name,
+        expected: "kept",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/${file}`);
+            const tab = await opened(session, page, () => act(page));
+            await logged(from, /OpenTab Tab\[\d+\] Opener\[\d+\] Popup\[\d\] Clicked\[1\]/);
+            await keptBrowsed(from, title);
+            if (tab.isClosed()) throw new Error("the user's tab was closed");
+        },
+    })),
+    {
+        name: "an address the user types in the opener is never undone",
+        expected: "pop-up closed, typed address kept",
+        // WebDriver BiDi cannot tell Firefox that a navigation was typed.
+        only: "chromium",
+        run: async ({ session, page, from, figure }) => {
+            await page.goto(`${site("news")}/typed.html`);
+            const advert = await opened(session, page, () => page.mouse.click(100, 100));
+            // Within the tab-under's moment, as the browser reports an address typed in its bar.
+            const cdp = await page.createCDPSession();
+            await cdp.send("Page.navigate", { url: `${site("mail")}/inbox.html`, transitionType: "typed" });
+            await closedWithin(advert);
+            figure(await closeCommanded(from, advert, "http://ads"));
+            await logged(from, /OpenerNavigated Tab\[\d+\] User\[1\] URL\[http:\/\/mail\.localhost/);
+            if (/Tab-under/.test(log().slice(from))) throw new Error("the typed address was undone");
+            await until("the opener at the typed address", () => page.url() === `${site("mail")}/inbox.html`);
+        },
+    },
+    {
+        name: "closing a window that holds a fresh tab teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/account-button.html`);
+            const popup = await opened(session, page, () => page.click("#go"));
+            const seen = await logged(from, /TitleChanged Tab\[(\d+)\] Title\[Account\]/);
+            // The user closes the window (not the tab), as the browser's own controls do.
+            await session.api(async (tab) => {
+                const api = globalThis.browser ?? chrome;
+                await api.windows.remove((await api.tabs.get(tab)).windowId);
+            }, Number(seen[1]));
+            await closedWithin(popup);
+            await logged(from, new RegExp(`!!-->>CloseTabStart Tab\\[${seen[1]}\\]`));
+            if (new RegExp(`!!-->>CloseTab Tab\\[${seen[1]}\\]`).test(log().slice(from)))
+                throw new Error("the window's close was learned");
+        },
+    },
+    {
+        name: "a page that claims to close itself as the user closes it is learned",
+        expected: "learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/clingy-link.html`);
+            const tab = await opened(session, page, () => page.click("#go"));
+            await logged(from, /TitleChanged Tab\[\d+\] Title\[Clingy\]/);
+            await tab.close(true);
+            await logged(from, /!!-->>CloseTab Tab\[\d+\] Title\[Clingy\]/);
+        },
+    },
+    {
+        name: "a tab-under done with location.replace is undone to exactly the page it showed",
+        expected: "undone",
+        run: async ({ session, page, from }) => {
+            const start = `${site("news")}/replace-under.html?from=front`;
+            await page.goto(start);
+            const tab = await opened(session, page, () => page.click("#go"));
+            const undone = await logged(from, /Tab-under Tab\[\d+\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/);
+            if (undone[1] !== start) throw new Error(`sent back to ${undone[1]}`);
+            // The opener's last page is the one it showed: not one page too far back.
+            const after = from + undone.index + undone[0].length;
+            const landed = new RegExp(`OpenerNavigated Tab\\[\\d+\\] User\\[\\d\\] URL\\[${escaped(start)}\\]`);
+            await logged(after, landed);
+            await until("the opener back on its page", () => page.url() === start);
+            await keptBrowsed(from, "Clip");
+            if (tab.isClosed()) throw new Error("the clip's tab was closed");
+        },
+    },
     {
         name: "a window that closes itself teaches nothing",
         expected: "nothing learned",
-        // Chromium does not yet let the page's last word out before the tab goes.
-        only: "firefox",
         run: async ({ session, page, from }) => {
             await page.goto(`${site("news")}/sign-in-closes.html`);
             const popup = await opened(session, page, () => page.click("#go"));
@@ -522,15 +741,16 @@ const scenarios = [
     {
         name: "a followed link through a redirect is not undone, its pop-under is closed",
         expected: "pop-under closed, link followed",
-        run: async ({ session, page, from }) => {
+        run: async ({ session, page, from, figure }) => {
             await page.goto(`${site("news")}/pop-under.html`);
             const tab = await opened(session, page, () => page.click("#go"));
             await closedWithin(tab);
+            figure(await closeCommanded(from, tab, "http://ads"));
             await until("the opener at the link's end", () => page.url() === `${site("elsewhere")}/story.html`);
-            // Past the tab-under's moment, the opener is still where the user went.
-            await new Promise((r) => setTimeout(r, 2500));
-            if (page.url() !== `${site("elsewhere")}/story.html`) throw new Error("the opener was sent back");
+            // The core has judged the opener's navigation the user's: nothing will undo it.
+            await logged(from, /OpenerNavigated Tab\[\d+\] User\[1\] URL\[http:\/\/elsewhere\.localhost/);
             if (/Tab-under/.test(log().slice(from))) throw new Error("the user's navigation was undone");
+            if (page.url() !== `${site("elsewhere")}/story.html`) throw new Error("the opener was sent back");
         },
     },
     {
@@ -562,6 +782,7 @@ const session = await startBrowser("with-host");
 try {
     const page = session.page;
     for (const s of scenarios) {
+        if (opts.only && !new RegExp(opts.only).test(s.name)) continue;
         if (s.only && s.only !== opts.browser) {
             console.log(`skip ${"".padStart(9)}  ${s.name} (not caught in ${opts.browser} yet)`);
             continue;
@@ -592,9 +813,8 @@ const want = [
     ["They Were Closed holds the advert tabs", closed.some((r) => r.url.endsWith("/advert.html") && r.mark === "tab")],
     ["They Were Closed holds the tab-under", closed.some((r) => r.title === "" && r.url.startsWith(site("ads")))],
     ["Close It learned the casino tab", learned.some((r) => r.title === "Casino" && r.flag === 1 && r.mark === "tab")],
-    ...(opts.browser === "firefox"
-        ? [["Close It learned no page that closed itself", !learned.some((r) => r.title === "Signed in")]]
-        : []),
+    ["Close It learned no page that closed itself", !learned.some((r) => r.title === "Signed in")],
+    ["Close It learned no window the user closed whole", !learned.some((r) => r.title === "Account")],
 ];
 for (const [name, ok] of want) result(ok, name);
 // Without a registered host the extension does nothing, and its button says so.
