@@ -654,8 +654,9 @@ const scenarios = [
     {
         name: "an address the user types in the opener is never undone",
         expected: "pop-up closed, typed address kept",
-        // WebDriver BiDi cannot tell Firefox that a navigation was typed.
         only: "chromium",
+        // Firefox reports the driver's navigation as a link's, and undoes it as it should.
+        why: "WebDriver BiDi cannot navigate as an address typed in the address bar",
         run: async ({ session, page, from, figure }) => {
             await page.goto(`${site("news")}/typed.html`);
             const advert = await opened(session, page, () => page.mouse.click(100, 100));
@@ -784,7 +785,7 @@ try {
     for (const s of scenarios) {
         if (opts.only && !new RegExp(opts.only).test(s.name)) continue;
         if (s.only && s.only !== opts.browser) {
-            console.log(`skip ${"".padStart(9)}  ${s.name} (not caught in ${opts.browser} yet)`);
+            console.log(`skip ${"".padStart(9)}  ${s.name} (not driven in ${opts.browser}: ${s.why})`);
             continue;
         }
         const from = log().length;
