@@ -739,6 +739,24 @@ const scenarios = [
             figure(await closeCommanded(from, popup, "http://ads"), "slow page");
         },
     },
+    // More of each kind of pop-up, so that the figures are over more than one sample.
+    ...[
+        ["five more sized pop-up windows are closed", "pop-up", "popup.html", "http://ads"],
+        ["five more pop-ups left at about:blank are closed", "about:blank", "blank.html", "about:blank"],
+        ["five more slow adverts are closed before their pages finish", "slow page", "slow-popup.html", "http://ads"],
+    ].map(([name, kind, file, url]) => ({
+        name,
+        expected: "closed",
+        run: async ({ session, page, from, figure }) => {
+            await page.goto(`${site("news")}/${file}`);
+            for (let i = 0; i < 5; ++i) {
+                const at = log().length;
+                const popup = await opened(session, page, () => page.click("#go"));
+                await closedWithin(popup);
+                figure(await closeCommanded(at, popup, url), kind);
+            }
+        },
+    })),
     {
         name: "a followed link through a redirect is not undone, its pop-under is closed",
         expected: "pop-under closed, link followed",
