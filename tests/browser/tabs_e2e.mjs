@@ -223,6 +223,13 @@ const pages = {
             document.addEventListener("click", () => window.open("${site("ads")}/advert.html"));
             </script>`,
         ),
+    // A sign-in window of another site that its opener closes once it is done.
+    "/closes-its-window.html": () =>
+        titled(
+            "Closes its window",
+            `<button id="go" onclick="const w = window.open('${site("provider")}/account.html','sso','width=320,height=240');
+              setTimeout(() => w.close(), 700)">Sign in with Provider</button>`,
+        ),
     "/account-button.html": () =>
         titled(
             "Account button",
@@ -656,7 +663,7 @@ const scenarios = [
         expected: "pop-up closed, typed address kept",
         only: "chromium",
         // Firefox reports the driver's navigation as a link's, and undoes it as it should.
-        why: "WebDriver BiDi cannot navigate as an address typed in the address bar",
+        why: "not driven: WebDriver BiDi cannot navigate as an address typed in the address bar",
         run: async ({ session, page, from, figure }) => {
             await page.goto(`${site("news")}/typed.html`);
             const advert = await opened(session, page, () => page.mouse.click(100, 100));
@@ -686,6 +693,20 @@ const scenarios = [
             await logged(from, new RegExp(`!!-->>CloseTabStart Tab\\[${seen[1]}\\]`));
             if (new RegExp(`!!-->>CloseTab Tab\\[${seen[1]}\\]`).test(log().slice(from)))
                 throw new Error("the window's close was learned");
+        },
+    },
+    {
+        name: "a sign-in window of another site that its opener closes teaches nothing",
+        expected: "nothing learned",
+        only: "firefox",
+        why: "not caught: the window hears only a pagehide, with window.closed false, and its opener's close() on a window of another site runs no script of ours",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/closes-its-window.html`);
+            const popup = await opened(session, page, () => page.click("#go"));
+            await closedWithin(popup);
+            const gone = await logged(from, /!!-->>CloseTabStart Tab\[(\d+)\] Title\[Account\]/);
+            if (new RegExp(`!!-->>CloseTab Tab\\[${gone[1]}\\]`).test(log().slice(from)))
+                throw new Error("the opener's close was learned");
         },
     },
     {
@@ -803,7 +824,7 @@ try {
     for (const s of scenarios) {
         if (opts.only && !new RegExp(opts.only).test(s.name)) continue;
         if (s.only && s.only !== opts.browser) {
-            console.log(`skip ${"".padStart(9)}  ${s.name} (not driven in ${opts.browser}: ${s.why})`);
+            console.log(`skip ${"".padStart(9)}  ${s.name} (in ${opts.browser}, ${s.why})`);
             continue;
         }
         const from = log().length;
