@@ -14,8 +14,10 @@ let lastAttempt = 0;
 const involved = new Set();
 const committed = new Set();
 const closeWhenCommitted = new Map();
-// Tabs whose page said it is closing itself.
-const closingThemselves = new Set();
+// Tabs whose page said it is being closed by a script (its own or its opener's), and when: a
+// word older than a moment before the tab's removal was of an earlier page of the tab.
+const closingThemselves = new Map();
+const CLOSING_WORD_MS = 1500;
 // Tabs sent back from a tab-under, with the address they are to show again.
 const backTo = new Map();
 // A tab's removal is told a moment late, so that its page's last word arrives first.
@@ -181,7 +183,7 @@ chrome.runtime.onMessage.addListener((message, sender) => {
     } else if (message?.type === "title" && typeof message.title === "string" && involved.has(tab)) {
         report(() => ({ type: "title", tab, title: text(message.title) }));
     } else if (message?.type === "closing") {
-        closingThemselves.add(tab);
+        closingThemselves.set(tab, Date.now());
     }
 });
 
@@ -195,8 +197,11 @@ chrome.tabs.onRemoved.addListener((tab, removeInfo) => {
         return;
     }
     const windowClosing = removeInfo?.isWindowClosing === true;
+    const removedAt = Date.now();
     setTimeout(() => {
-        const pageClosed = closingThemselves.delete(tab);
+        const said = closingThemselves.get(tab);
+        closingThemselves.delete(tab);
+        const pageClosed = said !== undefined && removedAt - said < CLOSING_WORD_MS;
         report(() => ({ type: "removed", tab, windowClosing, pageClosed }));
     }, REMOVED_DELAY_MS);
 });

@@ -119,13 +119,19 @@
 
     if (!isTop) return;
 
-    // A page that closes itself (window.close) is closed before it goes; a tab the user
-    // closes is not, and no page can set window.closed without really closing. It is read when
-    // the page's call returns (close_word.js tells of it: Chromium lets no later word out) and
-    // at the first word of an unload. That word reaches this script before any of the page's
-    // own handlers, and from then on nothing is believed: a page that calls close() as the
-    // user closes it (which sets window.closed in both browsers) is learned like any other.
-    // The unload that Chromium runs inside the call itself is the page's own.
+    // A page that closes itself (window.close), or that a script of its opener closes, is
+    // closing before it goes; a tab the user closes is not. Two things tell it, neither of
+    // which a page can bring about without really being closed by a script:
+    // - window.closed, set only by a real close. It is read when the page's own call returns
+    //   (close_word.js tells of the call: in Chromium such a page hears no pagehide) and at the
+    //   first word of an unload.
+    // - a pagehide with no beforeunload before it: the browser asks the page's leave before
+    //   the user closes it or goes elsewhere, but not when the opener's script closes it (in
+    //   Chromium that window's window.closed stays false).
+    // The first beforeunload or pagehide reaches this script before any of the page's own
+    // handlers, and from then on nothing is believed: a page that calls close() as the user
+    // closes it (which sets window.closed in both browsers) is learned like any other. The
+    // beforeunload that Chromium runs inside the page's own call is the page's.
     let unloading = false;
     let inCall = false;
     const tellIfClosing = () => {
@@ -148,13 +154,24 @@
         },
         true,
     );
-    const unload = () => {
-        if (inCall) return;
-        tellIfClosing();
-        unloading = true;
-    };
-    window.addEventListener("beforeunload", unload, true);
-    window.addEventListener("pagehide", unload, true);
+    window.addEventListener(
+        "beforeunload",
+        (event) => {
+            if (!event.isTrusted || inCall) return;
+            tellIfClosing();
+            unloading = true;
+        },
+        true,
+    );
+    window.addEventListener(
+        "pagehide",
+        (event) => {
+            if (!event.isTrusted || inCall || unloading) return;
+            unloading = true;
+            send({ type: "closing" });
+        },
+        true,
+    );
     // Back from the back-forward cache. (After a leave the user cancelled at the page's prompt,
     // its later close of itself teaches: the safe side.)
     window.addEventListener("pageshow", () => (unloading = false), true);

@@ -450,10 +450,9 @@ class Tab {
     isClosed() {
         return this.closedAt !== null;
     }
-    // As the user closes it; with `unload`, the page's beforeunload handlers run first, as
-    // they do when the user closes a tab in the browser.
-    async close(unload = false) {
-        await (await this.target.page()).close({ runBeforeUnload: unload });
+    // As the user closes it: the browser asks the page's leave (beforeunload) first.
+    async close() {
+        await (await this.target.page()).close({ runBeforeUnload: true });
     }
     async loaded() {
         const page = await this.target.page();
@@ -698,8 +697,6 @@ const scenarios = [
     {
         name: "a sign-in window of another site that its opener closes teaches nothing",
         expected: "nothing learned",
-        only: "firefox",
-        why: "not caught: the window hears only a pagehide, with window.closed false, and its opener's close() on a window of another site runs no script of ours",
         run: async ({ session, page, from }) => {
             await page.goto(`${site("news")}/closes-its-window.html`);
             const popup = await opened(session, page, () => page.click("#go"));
@@ -716,7 +713,7 @@ const scenarios = [
             await page.goto(`${site("news")}/clingy-link.html`);
             const tab = await opened(session, page, () => page.click("#go"));
             await logged(from, /TitleChanged Tab\[\d+\] Title\[Clingy\]/);
-            await tab.close(true);
+            await tab.close();
             await logged(from, /!!-->>CloseTab Tab\[\d+\] Title\[Clingy\]/);
         },
     },
