@@ -123,50 +123,45 @@
     // closing before it goes; a tab the user closes is not. Two things tell it, neither of
     // which a page can bring about without really being closed by a script:
     // - window.closed, set only by a real close. It is read when the page's own call returns
-    //   (close_word.js tells of the call: in Chromium such a page hears no pagehide) and at the
-    //   first word of an unload.
+    //   (close_word.js tells of it: in Chromium such a page hears no pagehide) and at the
+    //   first beforeunload.
     // - a pagehide with no beforeunload before it: the browser asks the page's leave before
-    //   the user closes it or goes elsewhere, but not when the opener's script closes it (in
-    //   Chromium that window's window.closed stays false).
+    //   the user closes it or sends it elsewhere, but not when the opener's script closes it
+    //   (in Chromium that window's window.closed stays false).
     // The first beforeunload or pagehide reaches this script before any of the page's own
     // handlers, and from then on nothing is believed: a page that calls close() as the user
-    // closes it (which sets window.closed in both browsers) is learned like any other. The
-    // beforeunload that Chromium runs inside the page's own call is the page's.
+    // closes it (which sets window.closed in both browsers) is learned like any other. The one
+    // exception is the beforeunload that Chromium runs inside the page's own call: a call that
+    // returns within the script that the beforeunload came in.
     let unloading = false;
-    let inCall = false;
+    let leaveInThisScript = false;
     const tellIfClosing = () => {
-        if (!unloading && window.closed) send({ type: "closing" });
+        if (window.closed) send({ type: "closing" });
     };
-    window.addEventListener(
-        "vellomar-close-call",
-        () => {
-            // Only until the script that called returns: no user's close comes in between.
-            inCall = true;
-            queueMicrotask(() => (inCall = false));
-        },
-        true,
-    );
     window.addEventListener(
         "vellomar-close-called",
         () => {
-            inCall = false;
-            tellIfClosing();
+            if (!unloading || leaveInThisScript) tellIfClosing();
         },
         true,
     );
     window.addEventListener(
         "beforeunload",
         (event) => {
-            if (!event.isTrusted || inCall) return;
+            if (!event.isTrusted || unloading) return;
             tellIfClosing();
             unloading = true;
+            // Until the script that is running returns: a beforeunload the browser sends for
+            // the user's close runs no page script around this one.
+            leaveInThisScript = true;
+            queueMicrotask(() => (leaveInThisScript = false));
         },
         true,
     );
     window.addEventListener(
         "pagehide",
         (event) => {
-            if (!event.isTrusted || inCall || unloading) return;
+            if (!event.isTrusted || unloading) return;
             unloading = true;
             send({ type: "closing" });
         },
