@@ -369,6 +369,15 @@ void TTabMonitor::CloseTab(TTabId tab, TTabData& data) {
     Log(LogLevelEvent, "Close Tab[%d] Title[%s] URL[%s]", tab, data);
 }
 
+TRemoveCause RemoveCause(const TRemoval& removal) {
+    // The page's own word holds first: a pop-up that closes itself also closes its window.
+    if (removal.PageClosed)
+        return rcPage;
+    if (removal.WindowClosing && removal.WindowTabs != 1)
+        return rcWindow;
+    return rcUser;
+}
+
 void TTabMonitor::TabRemoved(TTabId tab, TRemoveCause cause) {
     openers_.erase(tab);
     auto it = tabs_.find(tab);
