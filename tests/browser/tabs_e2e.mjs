@@ -149,7 +149,7 @@ const pages = {
         ),
     // Pages of everyday sites the scenarios below open, each with a title of its own.
     ...Object.fromEntries(
-        ["Forecast", "Basket", "Results", "Book", "Atlas", "Clip", "Inbox", "Account", "Teaser", "Recipe"].map(
+        ["Forecast", "Basket", "Results", "Book", "Atlas", "Clip", "Inbox", "Account", "Teaser", "Recipe", "Offer"].map(
             (title) => [`/${title.toLowerCase()}.html`, () => titled(title, title)],
         ),
     ),
@@ -234,6 +234,19 @@ const pages = {
         titled(
             "Account button",
             `<button id="go" onclick="window.open('${site("accounts")}/account.html','acct','width=360,height=260')">Account</button>`,
+        ),
+    // A same-site button's sized window, kept as the user's until the user teaches otherwise.
+    "/offer-button.html": () =>
+        titled(
+            "Offer button",
+            `<button id="go" onclick="window.open('${site("shop")}/offer.html','offer','width=340,height=250')">Offer</button>`,
+        ),
+    // Links that open two fresh tabs in the window they are in.
+    "/two-links.html": () =>
+        titled(
+            "Two links",
+            `<a id="one" href="${site("accounts")}/account.html" target="_blank">Account</a>
+            <a id="two" href="${site("accounts")}/inbox.html" target="_blank">Inbox</a>`,
         ),
     // A tab-under that leaves no history entry to go back to.
     "/replace-under.html": () =>
@@ -677,21 +690,60 @@ const scenarios = [
         },
     },
     {
-        name: "closing a window that holds a fresh tab teaches nothing",
+        name: "closing a window that holds two fresh tabs teaches nothing",
         expected: "nothing learned",
         run: async ({ session, page, from }) => {
-            await page.goto(`${site("news")}/account-button.html`);
-            const popup = await opened(session, page, () => page.click("#go"));
-            const seen = await logged(from, /TitleChanged Tab\[(\d+)\] Title\[Account\]/);
-            // The user closes the window (not the tab), as the browser's own controls do.
+            // The user opens a window of its own, and two of its page's links in tabs beside it.
+            const address = `${site("news")}/two-links.html`;
+            const windowId = await session.api(async (url) => {
+                const api = globalThis.browser ?? chrome;
+                return (await api.windows.create({ url, type: "normal" })).id;
+            }, address);
+            const target = await session.browser.waitForTarget(
+                (t) => t.type() === "page" && t.url() === address,
+                { timeout: DEADLINE_MS },
+            );
+            const own = await target.page();
+            await until("the window's page to load", () =>
+                own.evaluate(() => document.readyState === "complete").catch(() => false),
+            );
+            const account = await opened(session, own, () => own.click("#one"));
+            const ids = [(await logged(from, /TitleChanged Tab\[(\d+)\] Title\[Account\]/))[1]];
+            const inbox = await opened(session, own, () => own.click("#two"));
+            ids.push((await logged(from, /TitleChanged Tab\[(\d+)\] Title\[Inbox\]/))[1]);
+            // The user closes the window (not a tab), as the browser's own controls do.
+            await session.api(async (id) => {
+                const api = globalThis.browser ?? chrome;
+                await api.windows.remove(id);
+            }, windowId);
+            await closedWithin(account);
+            await closedWithin(inbox);
+            for (const id of ids) {
+                await logged(from, new RegExp(`!!-->>CloseTabStart Tab\\[${id}\\]`));
+                if (new RegExp(`!!-->>CloseTab Tab\\[${id}\\]`).test(log().slice(from)))
+                    throw new Error("the window's close was learned");
+            }
+            await page.bringToFront();
+        },
+    },
+    {
+        name: "a pop-up window the user closes within 3 s is learned and closed the next time",
+        expected: "learned, then closed",
+        run: async ({ session, page, from, figure }) => {
+            await page.goto(`${site("news")}/offer-button.html`);
+            const first = await opened(session, page, () => page.click("#go"));
+            const seen = await logged(from, /TitleChanged Tab\[(\d+)\] Title\[Offer\]/);
+            // With the window's own close button: the browser closes the window and its one tab.
             await session.api(async (tab) => {
                 const api = globalThis.browser ?? chrome;
                 await api.windows.remove((await api.tabs.get(tab)).windowId);
             }, Number(seen[1]));
-            await closedWithin(popup);
-            await logged(from, new RegExp(`!!-->>CloseTabStart Tab\\[${seen[1]}\\]`));
-            if (new RegExp(`!!-->>CloseTab Tab\\[${seen[1]}\\]`).test(log().slice(from)))
-                throw new Error("the window's close was learned");
+            await closedWithin(first);
+            const learned = await logged(from, /!!-->>CloseTab Tab\[\d+\] Title\[Offer\]/);
+            const again = from + learned.index + learned[0].length;
+            const second = await opened(session, page, () => page.click("#go"));
+            await closedWithin(second);
+            figure(await closeCommanded(again, second, "http://shop"));
         },
     },
     {
@@ -851,7 +903,8 @@ const want = [
     ["They Were Closed holds the tab-under", closed.some((r) => r.title === "" && r.url.startsWith(site("ads")))],
     ["Close It learned the casino tab", learned.some((r) => r.title === "Casino" && r.flag === 1 && r.mark === "tab")],
     ["Close It learned no page that closed itself", !learned.some((r) => r.title === "Signed in")],
-    ["Close It learned no window the user closed whole", !learned.some((r) => r.title === "Account")],
+    ["Close It learned no window of tabs the user closed whole", !learned.some((r) => ["Account", "Inbox"].includes(r.title))],
+    ["Close It learned the pop-up window", learned.some((r) => r.title === "Offer" && r.flag === 1 && r.mark === "tab")],
 ];
 for (const [name, ok] of want) result(ok, name);
 // Without a registered host the extension does nothing, and its button says so.
