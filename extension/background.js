@@ -231,9 +231,14 @@ function countOnRemoval(tab, removeInfo) {
     removedEarly?.add(tab);
     const tabs = windowTabs.get(removeInfo?.windowId);
     if (!tabs) return 0;
-    if (removeInfo.isWindowClosing === true) return tabs.has(tab) ? tabs.size : 0;
-    tabs.delete(tab);
-    return 0;
+    if (removeInfo.isWindowClosing !== true) {
+        tabs.delete(tab);
+        return 0;
+    }
+    const count = tabs.has(tab) ? tabs.size : 0;
+    // A window the user kept at a page's "Leave page?" question stays, without this tab.
+    setTimeout(() => tabs.delete(tab), WINDOW_GONE_MS);
+    return count;
 }
 
 chrome.tabs.onRemoved.addListener((tab, removeInfo) => {
