@@ -14,12 +14,22 @@ let lastAttempt = 0;
 const involved = new Set();
 const committed = new Set();
 const closeWhenCommitted = new Map();
-// Tabs whose page said it is closing itself.
-const closingThemselves = new Set();
+// Tabs whose page said it is being closed by a script (its own or its opener's), and when: a
+// word older than a moment before the tab's removal was of an earlier page of the tab.
+const closingThemselves = new Map();
+const CLOSING_WORD_MS = 1500;
 // Tabs sent back from a tab-under, with the address they are to show again.
 const backTo = new Map();
 // A tab's removal is told a moment late, so that its page's last word arrives first.
 const REMOVED_DELAY_MS = 300;
+// The tabs of each window, by id alone (the browser tells ids without any permission), so
+// that a tab removed with its window can say how many tabs the window held: a window of the
+// one tab is a pop-up window the user closed, a window of several was not closed for any one
+// of its tabs. A closing window's tabs stay counted until the window is gone.
+const windowTabs = new Map();
+const WINDOW_GONE_MS = 10000;
+// Tabs removed while the first count is being taken, so that it does not bring them back.
+let removedEarly = new Set();
 
 // The button's texts are in the browser's language (_locales; English where it has none).
 function showState(connected) {
@@ -180,11 +190,58 @@ chrome.runtime.onMessage.addListener((message, sender) => {
     } else if (message?.type === "title" && typeof message.title === "string" && involved.has(tab)) {
         report(() => ({ type: "title", tab, title: text(message.title) }));
     } else if (message?.type === "closing") {
-        closingThemselves.add(tab);
+        closingThemselves.set(tab, Date.now());
     }
 });
+// The same word from a page that is already going, on the port it opened as its leave began.
+chrome.runtime.onConnect.addListener((leaving) => {
+    const sender = leaving.sender;
+    if (leaving.name !== "leaving" || sender?.id !== chrome.runtime.id || !sender.tab || sender.frameId !== 0) {
+        leaving.disconnect();
+        return;
+    }
+    leaving.onMessage.addListener((message) => {
+        if (message?.type === "closing") closingThemselves.set(sender.tab.id, Date.now());
+    });
+});
+
+function place(tab, windowId) {
+    if (!Number.isInteger(tab) || !Number.isInteger(windowId)) return;
+    if (!windowTabs.has(windowId)) windowTabs.set(windowId, new Set());
+    windowTabs.get(windowId).add(tab);
+}
+chrome.tabs.onCreated.addListener((tab) => place(tab.id, tab.windowId));
+chrome.tabs.onAttached.addListener((tab, info) => place(tab, info.newWindowId));
+chrome.tabs.onDetached.addListener((tab, info) => windowTabs.get(info.oldWindowId)?.delete(tab));
+chrome.windows.onRemoved.addListener((windowId) => {
+    // Its tabs' removals may still be on their way.
+    setTimeout(() => windowTabs.delete(windowId), WINDOW_GONE_MS);
+});
+chrome.tabs
+    .query({})
+    .then((tabs) => {
+        for (const tab of tabs) if (!removedEarly.has(tab.id)) place(tab.id, tab.windowId);
+    })
+    .catch(() => {})
+    .finally(() => (removedEarly = null));
+
+// How many tabs the tab's window held as it began to close; 0 when not known.
+function countOnRemoval(tab, removeInfo) {
+    removedEarly?.add(tab);
+    const tabs = windowTabs.get(removeInfo?.windowId);
+    if (!tabs) return 0;
+    if (removeInfo.isWindowClosing !== true) {
+        tabs.delete(tab);
+        return 0;
+    }
+    const count = tabs.has(tab) ? tabs.size : 0;
+    // A window the user kept at a page's "Leave page?" question stays, without this tab.
+    setTimeout(() => tabs.delete(tab), WINDOW_GONE_MS);
+    return count;
+}
 
 chrome.tabs.onRemoved.addListener((tab, removeInfo) => {
+    const count = countOnRemoval(tab, removeInfo);
     committed.delete(tab);
     backTo.delete(tab);
     if (closeWhenCommitted.has(tab)) clearTimeout(closeWhenCommitted.get(tab));
@@ -194,9 +251,14 @@ chrome.tabs.onRemoved.addListener((tab, removeInfo) => {
         return;
     }
     const windowClosing = removeInfo?.isWindowClosing === true;
+    const removedAt = Date.now();
     setTimeout(() => {
-        const pageClosed = closingThemselves.delete(tab);
-        report(() => ({ type: "removed", tab, windowClosing, pageClosed }));
+        const said = closingThemselves.get(tab);
+        closingThemselves.delete(tab);
+        const pageClosed = said !== undefined && removedAt - said < CLOSING_WORD_MS;
+        const message = { type: "removed", tab, windowClosing, pageClosed };
+        if (windowClosing && count > 0) message.windowTabs = count;
+        report(() => message);
     }, REMOVED_DELAY_MS);
 });
 

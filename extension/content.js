@@ -119,11 +119,88 @@
 
     if (!isTop) return;
 
-    // A page that closes itself (window.close) is closed before it goes; a tab the user
-    // closes is not. The page cannot set this flag without really closing.
-    window.addEventListener("pagehide", () => {
+    // A page that closes itself (window.close), or that a script of its opener closes, is
+    // closing before it goes; a tab the user closes is not. Two things tell it, neither of
+    // which a page can bring about without really being closed by a script:
+    // - window.closed, set only by a real close. It is read when the page's own call returns
+    //   (close_word.js tells of it: in Chromium such a page hears no pagehide) and at the
+    //   first beforeunload.
+    // - a pagehide with no beforeunload before it: the browser asks the page's leave before
+    //   the user closes it or sends it elsewhere, but not when the opener's script closes it
+    //   (in Chromium that window's window.closed stays false).
+    // - a pagehide after the leave with window.closed set, when the page called no close()
+    //   while it was leaving: Firefox asks the leave of a window that its opener's script
+    //   closes too, and sets window.closed once it goes on, which it does not for the user's
+    //   close.
+    // The first beforeunload or pagehide reaches this script before any of the page's own
+    // handlers, and from then on nothing is believed: a page that calls close() as the user
+    // closes it (which sets window.closed in both browsers) is learned like any other. The one
+    // exception is the beforeunload that Chromium runs inside the page's own call: a call that
+    // returns within the script that the beforeunload came in.
+    let unloading = false;
+    let leaveInThisScript = false;
+    let calledWhileLeaving = false;
+    // Firefox takes no message from a page whose window is already closed, but a port opened
+    // before carries it.
+    let leavePort = null;
+    const tellIfClosing = () => {
         if (window.closed) send({ type: "closing" });
-    });
+    };
+    window.addEventListener(
+        "vellomar-close-called",
+        () => {
+            if (!unloading || leaveInThisScript) tellIfClosing();
+            if (unloading) calledWhileLeaving = true;
+        },
+        true,
+    );
+    window.addEventListener(
+        "beforeunload",
+        (event) => {
+            if (!event.isTrusted || unloading) return;
+            tellIfClosing();
+            unloading = true;
+            try {
+                leavePort = chrome.runtime.connect({ name: "leaving" });
+            } catch (e) {
+                // The extension was reloaded.
+            }
+            // Until the script that is running returns: a beforeunload the browser sends for
+            // the user's close runs no page script around this one.
+            leaveInThisScript = true;
+            queueMicrotask(() => (leaveInThisScript = false));
+        },
+        true,
+    );
+    window.addEventListener(
+        "pagehide",
+        (event) => {
+            if (!event.isTrusted) return;
+            if (!unloading) {
+                send({ type: "closing" });
+            } else if (window.closed && !calledWhileLeaving) {
+                try {
+                    leavePort?.postMessage({ type: "closing" });
+                } catch (e) {
+                    // The extension was reloaded.
+                }
+            }
+            unloading = true;
+        },
+        true,
+    );
+    // Back from the back-forward cache. (After a leave the user cancelled at the page's prompt,
+    // its later close of itself teaches: the safe side.)
+    window.addEventListener(
+        "pageshow",
+        () => {
+            unloading = false;
+            calledWhileLeaving = false;
+            leavePort?.disconnect();
+            leavePort = null;
+        },
+        true,
+    );
 
     let reported = null;
     const reportTitle = () => {

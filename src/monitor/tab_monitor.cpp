@@ -225,6 +225,11 @@ void TTabMonitor::CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_vie
     opener.UserNavigationTime = 0;
     const std::string shown = opener.URL;
     opener.URL = url;
+    if (AppLog != nullptr) {
+        line_.clear();
+        FormatTo(line_, "OpenerNavigated Tab[%d] User[%d] URL[%s]", {tab, users ? 1 : 0, url});
+        AppLog->WriteLine(LogLevelEvent, line_, true);
+    }
     if (users) {
         opener.OpenedTabTime = 0;
         return;
@@ -362,6 +367,15 @@ void TTabMonitor::CloseTab(TTabId tab, TTabData& data) {
     main_.Forms.FormTheyWereClosed->FrameWinDescr.AddRecord(data.Title, data.URL, 1, kTabMark);
     data.CloseSent = true;
     Log(LogLevelEvent, "Close Tab[%d] Title[%s] URL[%s]", tab, data);
+}
+
+TRemoveCause RemoveCause(const TRemoval& removal) {
+    // The page's own word holds first: a pop-up that closes itself also closes its window.
+    if (removal.PageClosed)
+        return rcPage;
+    if (removal.WindowClosing && removal.WindowTabs != 1)
+        return rcWindow;
+    return rcUser;
 }
 
 void TTabMonitor::TabRemoved(TTabId tab, TRemoveCause cause) {

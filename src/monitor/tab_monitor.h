@@ -63,6 +63,19 @@ enum TRemoveCause {
     rcBrowser,  // the browser closed it (a download, a crash): it never showed a page
 };
 
+// What the browser and the page told of a tab's removal.
+struct TRemoval {
+    bool WindowClosing = false;  // its window was closing
+    bool PageClosed = false;     // its page said it closed itself, or its opener closed it
+    int32_t WindowTabs = 0;      // tabs its window held as it began to close; 0 when untold
+};
+
+// Why a tab went away, by what was told. A window that held that one tab is the user's close
+// of the tab (a pop-up window closed with its own close button); a window of several tabs
+// closed whole is not, as the user did not pick its tabs. Told no count, a window's close
+// teaches nothing.
+TRemoveCause RemoveCause(const TRemoval& removal);
+
 // An opener tab that goes to another site this soon after it opened a tab, on its page's own
 // initiative, is taken for a tab-under.
 constexpr double kTabUnderSeconds = 2.0;

@@ -149,10 +149,12 @@ TTabEvent ParseTabEvent(std::string_view text) {
         event.Kind = tkRemoved;
         event.Tab = TabField(message, "tab");
         // What the browser and the page said about the close; the user's close says neither.
-        if (OptionalFlag(message, "windowClosing", false))
-            event.Cause = rcWindow;
-        else if (OptionalFlag(message, "pageClosed", false))
-            event.Cause = rcPage;
+        TRemoval removal;
+        removal.WindowClosing = OptionalFlag(message, "windowClosing", false);
+        removal.PageClosed = OptionalFlag(message, "pageClosed", false);
+        if (message.contains("windowTabs"))
+            removal.WindowTabs = TabField(message, "windowTabs");
+        event.Cause = RemoveCause(removal);
     } else {
         throw TProtocolError("unknown message type");
     }

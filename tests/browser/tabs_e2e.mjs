@@ -20,11 +20,13 @@ const { values: opts } = parseArgs({
         extension: { type: "string" },
         executable: { type: "string" },
         keep: { type: "boolean", default: false },
+        // Only the scenarios whose names this matches (a regular expression), while working on them.
+        only: { type: "string" },
     },
 });
 if (!opts.host || !opts.extension || !["chromium", "firefox"].includes(opts.browser)) {
     console.error(
-        "usage: tabs_e2e.mjs --browser chromium|firefox --host HOST --extension DIR [--executable PATH] [--keep]",
+        "usage: tabs_e2e.mjs --browser chromium|firefox --host HOST --extension DIR [--executable PATH] [--keep] [--only RE]",
     );
     process.exit(2);
 }
@@ -145,6 +147,114 @@ const pages = {
             "Friend",
             `<button id="go" onclick="window.open('${site("friend")}/welcome.html','w','width=320,height=240')">Go</button>`,
         ),
+    // Pages of everyday sites the scenarios below open, each with a title of its own.
+    ...Object.fromEntries(
+        ["Forecast", "Basket", "Results", "Book", "Atlas", "Clip", "Inbox", "Account", "Teaser", "Recipe", "Offer"].map(
+            (title) => [`/${title.toLowerCase()}.html`, () => titled(title, title)],
+        ),
+    ),
+    // A page that, as the user closes it, says that it closed itself.
+    "/clingy.html": () =>
+        titled(
+            "Clingy",
+            `<script>
+            const claim = () => { window.close(); window.dispatchEvent(new Event("vellomar-close-called")); };
+            addEventListener("beforeunload", claim);
+            addEventListener("pagehide", claim);
+            addEventListener("visibilitychange", claim);
+            </script>`,
+        ),
+    "/clingy-link.html": () =>
+        titled("Clingy link", `<a id="go" href="${site("deals")}/clingy.html" target="_blank">Deals</a>`),
+    // An image map: one area of the picture is a link.
+    "/map.html": () =>
+        titled(
+            "Image map",
+            `<img id="go" src="/map.png" usemap="#areas" width="128" height="128" alt="">
+            <map name="areas"><area shape="rect" coords="0,0,128,64" href="${site("weather")}/forecast.html" target="_blank" alt="Forecast"></map>`,
+        ),
+    "/keyboard.html": () =>
+        titled("Keyboard", `<p>Shop</p><a id="go" href="${site("shop")}/basket.html" target="_blank">Basket</a>`),
+    // Forms the user submits into a new tab: by Enter in the field, and by a button's own target.
+    "/search-form.html": () =>
+        titled(
+            "Search",
+            `<form action="${site("search")}/results.html" target="_blank"><input id="q" name="q"></form>`,
+        ),
+    "/recipe-form.html": () =>
+        titled(
+            "Recipes",
+            `<form action="${site("news")}/nowhere.html" method="post"><input name="dish" value="soup">
+            <button id="go" formaction="${site("cook")}/recipe.html" formmethod="get" formtarget="_blank">Print</button></form>`,
+        ),
+    // Links in frames that have no address of their own.
+    "/srcdoc.html": () =>
+        titled(
+            "Srcdoc",
+            `<iframe id="f" width="300" height="80" srcdoc='<a id="go" href="${site("library")}/book.html" target="_blank">Book</a>'></iframe>`,
+        ),
+    "/blank-frame.html": () =>
+        titled(
+            "Blank frame",
+            `<iframe id="f" width="300" height="80"></iframe><script>
+            document.getElementById("f").contentDocument.body.innerHTML =
+                '<a id="go" href="${site("atlas")}/atlas.html" target="_blank">Atlas</a>';
+            </script>`,
+        ),
+    // A link that a script sends elsewhere as it is pressed (a click counter), and one that its
+    // own click handler changes: the address that opens is the one that counts.
+    "/mousedown.html": () =>
+        titled(
+            "Mousedown",
+            `<a id="go" href="${site("news")}/teaser.html" target="_blank"
+              onmousedown="this.href = '${site("clicks")}/out'">Story</a>`,
+        ),
+    "/click-handler.html": () =>
+        titled(
+            "Click handler",
+            `<a id="go" href="${site("news")}/teaser.html" target="_blank"
+              onclick="this.href = '${site("kitchen")}/recipe.html'">Recipe</a>`,
+        ),
+    // Every click opens an advert; the user then types an address.
+    "/typed.html": () =>
+        titled(
+            "Typed",
+            `<div style="height:600px">Read on</div><script>
+            document.addEventListener("click", () => window.open("${site("ads")}/advert.html"));
+            </script>`,
+        ),
+    // A sign-in window of another site that its opener closes once it is done.
+    "/closes-its-window.html": () =>
+        titled(
+            "Closes its window",
+            `<button id="go" onclick="const w = window.open('${site("provider")}/account.html','sso','width=320,height=240');
+              setTimeout(() => w.close(), 700)">Sign in with Provider</button>`,
+        ),
+    "/account-button.html": () =>
+        titled(
+            "Account button",
+            `<button id="go" onclick="window.open('${site("accounts")}/account.html','acct','width=360,height=260')">Account</button>`,
+        ),
+    // A same-site button's sized window, kept as the user's until the user teaches otherwise.
+    "/offer-button.html": () =>
+        titled(
+            "Offer button",
+            `<button id="go" onclick="window.open('${site("shop")}/offer.html','offer','width=340,height=250')">Offer</button>`,
+        ),
+    // Links that open two fresh tabs in the window they are in.
+    "/two-links.html": () =>
+        titled(
+            "Two links",
+            `<a id="one" href="${site("accounts")}/account.html" target="_blank">Account</a>
+            <a id="two" href="${site("accounts")}/inbox.html" target="_blank">Inbox</a>`,
+        ),
+    // A tab-under that leaves no history entry to go back to.
+    "/replace-under.html": () =>
+        titled(
+            "Replace tab-under",
+            `<a id="go" href="${site("video")}/clip.html" target="_blank"
+              onclick="setTimeout(() => location.replace('${site("ads")}/casino.html'), 300)">Clip</a>`,
+        ),
     "/tab-under.html": () =>
         titled(
             "Tab-under",
@@ -160,6 +270,17 @@ const server = http.createServer((req, res) => {
         res.write("<!doctype html><html><head><title>Slow advert</title></head><body>");
         const timer = setTimeout(() => res.end("Buy</body></html>"), 15000);
         res.on("close", () => clearTimeout(timer));
+        return;
+    }
+    if (pathname === "/map.png") {
+        res.writeHead(200, { "content-type": "image/png" });
+        res.end(fs.readFileSync(path.join(opts.extension, "icon128.png")));
+        return;
+    }
+    // A click counter's redirect to the story.
+    if (pathname === "/out") {
+        res.writeHead(302, { location: `${site("news")}/story.html` });
+        res.end();
         return;
     }
     // A link through a redirect to another site.
@@ -209,6 +330,7 @@ async function until(what, condition, ms = DEADLINE_MS) {
         await new Promise((r) => setTimeout(r, 100));
     }
 }
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 // The host's log line for a tab, after the given length of the log.
 const logged = (from, pattern) => until(pattern.toString(), () => pattern.exec(log().slice(from)));
 
@@ -249,21 +371,22 @@ const browsers = {
             const id = await browser.installExtension(extension);
             if (id !== this.extensionId) throw new Error(`the extension came in as ${id}`);
             const page = (await browser.pages())[0] ?? (await browser.newPage());
-            const badge = async () => {
-                const worker = await browser.waitForTarget(
+            // A function run where the extension's API answers, as the browser's own controls act.
+            // A worker that has just started may be reached before its API is there: wait for it.
+            const api = async (fn, ...args) => {
+                const target = await browser.waitForTarget(
                     (t) => t.type() === "service_worker" && t.url().startsWith(`chrome-extension://${id}/`),
                     { timeout: DEADLINE_MS },
                 );
-                return (await worker.worker()).evaluate(() => chrome.action.getBadgeText({}));
-            };
-            const title = async () => {
-                const worker = await browser.waitForTarget(
-                    (t) => t.type() === "service_worker" && t.url().startsWith(`chrome-extension://${id}/`),
-                    { timeout: DEADLINE_MS },
+                const worker = await target.worker();
+                await until("the extension's API", () =>
+                    worker.evaluate(() => typeof chrome !== "undefined" && !!chrome.action).catch(() => false),
                 );
-                return (await worker.worker()).evaluate(() => chrome.action.getTitle({}));
+                return worker.evaluate(fn, ...args);
             };
-            return { browser, page, badge, title };
+            const badge = () => api(() => chrome.action.getBadgeText({}));
+            const title = () => api(() => chrome.action.getTitle({}));
+            return { browser, page, badge, title, api };
         },
     },
     firefox: {
@@ -310,7 +433,7 @@ const browsers = {
             await until("the add-on's page", api);
             const badge = () => own.evaluate(() => browser.action.getBadgeText({}));
             const title = () => own.evaluate(() => browser.action.getTitle({}));
-            return { browser, page, badge, title };
+            return { browser, page, badge, title, api: (fn, ...args) => own.evaluate(fn, ...args) };
         },
     },
 };
@@ -351,8 +474,9 @@ class Tab {
     isClosed() {
         return this.closedAt !== null;
     }
+    // As the user closes it: the browser asks the page's leave (beforeunload) first.
     async close() {
-        await (await this.target.page()).close();
+        await (await this.target.page()).close({ runBeforeUnload: true });
     }
     async loaded() {
         const page = await this.target.page();
@@ -524,11 +648,170 @@ const scenarios = [
             figure(await closeCommanded(from, popup, "about:blank"), "about:blank");
         },
     },
+    // What the user activated, wherever and however: the tab it opens is the user's.
+    ...[
+        ["an image-map area is the user's", "map.html", "Forecast", async (page) => {
+            const box = await (await page.waitForSelector("#go")).boundingBox();
+            await page.mouse.click(box.x + 30, box.y + 20);
+        }],
+        ["a link activated by Enter is the user's", "keyboard.html", "Basket", async (page) => {
+            await page.focus("#go");
+            await page.keyboard.press("Enter");
+        }],
+        ["a search form the user submits by Enter into a new tab is the user's", "search-form.html", "Results",
+            async (page) => {
+                await page.type("#q", "tides");
+                await page.keyboard.press("Enter");
+            }],
+        ["a form's button with a new tab as its target is the user's", "recipe-form.html", "Recipe", async (page) => {
+            await page.click("#go");
+        }],
+        ["a link in a srcdoc frame is the user's", "srcdoc.html", "Book", async (page) => {
+            const frame = await paintedFrame(page, "#f");
+            await (await frame.waitForSelector("#go")).click();
+        }],
+        ["a link in an about:blank frame is the user's", "blank-frame.html", "Atlas", async (page) => {
+            const frame = await paintedFrame(page, "#f");
+            await (await frame.waitForSelector("#go")).click();
+        }],
+        ["a link sent elsewhere at mousedown opens the user's tab there", "mousedown.html", "Story", async (page) => {
+            await page.click("#go");
+        }],
+        ["a link changed by its own click handler opens the user's tab there", "click-handler.html", "Recipe",
+            async (page) => {
+                await page.click("#go");
+            }],
+    ].map(([name, file, title, act]) => ({
+        name,
+        expected: "kept",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/${file}`);
+            const tab = await opened(session, page, () => act(page));
+            await logged(from, /OpenTab Tab\[\d+\] Opener\[\d+\] Popup\[\d\] Clicked\[1\]/);
+            await keptBrowsed(from, title);
+            if (tab.isClosed()) throw new Error("the user's tab was closed");
+        },
+    })),
+    {
+        name: "an address the user types in the opener is never undone",
+        expected: "pop-up closed, typed address kept",
+        only: "chromium",
+        // Firefox reports the driver's navigation as a link's, and undoes it as it should.
+        why: "not driven: WebDriver BiDi cannot navigate as an address typed in the address bar",
+        run: async ({ session, page, from, figure }) => {
+            await page.goto(`${site("news")}/typed.html`);
+            const advert = await opened(session, page, () => page.mouse.click(100, 100));
+            // Within the tab-under's moment, as the browser reports an address typed in its bar.
+            const cdp = await page.createCDPSession();
+            await cdp.send("Page.navigate", { url: `${site("mail")}/inbox.html`, transitionType: "typed" });
+            await closedWithin(advert);
+            figure(await closeCommanded(from, advert, "http://ads"));
+            await logged(from, /OpenerNavigated Tab\[\d+\] User\[1\] URL\[http:\/\/mail\.localhost/);
+            if (/Tab-under/.test(log().slice(from))) throw new Error("the typed address was undone");
+            await until("the opener at the typed address", () => page.url() === `${site("mail")}/inbox.html`);
+        },
+    },
+    {
+        name: "closing a window that holds two fresh tabs teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            // The user opens a window of its own, and two of its page's links in tabs beside it.
+            const address = `${site("news")}/two-links.html`;
+            const windowId = await session.api(async (url) => {
+                const api = globalThis.browser ?? chrome;
+                return (await api.windows.create({ url, type: "normal" })).id;
+            }, address);
+            const target = await session.browser.waitForTarget(
+                (t) => t.type() === "page" && t.url() === address,
+                { timeout: DEADLINE_MS },
+            );
+            const own = await target.page();
+            await until("the window's page to load", () =>
+                own.evaluate(() => document.readyState === "complete").catch(() => false),
+            );
+            const account = await opened(session, own, () => own.click("#one"));
+            const ids = [(await logged(from, /TitleChanged Tab\[(\d+)\] Title\[Account\]/))[1]];
+            const inbox = await opened(session, own, () => own.click("#two"));
+            ids.push((await logged(from, /TitleChanged Tab\[(\d+)\] Title\[Inbox\]/))[1]);
+            // The user closes the window (not a tab), as the browser's own controls do.
+            await session.api(async (id) => {
+                const api = globalThis.browser ?? chrome;
+                await api.windows.remove(id);
+            }, windowId);
+            await closedWithin(account);
+            await closedWithin(inbox);
+            for (const id of ids) {
+                await logged(from, new RegExp(`!!-->>CloseTabStart Tab\\[${id}\\]`));
+                if (new RegExp(`!!-->>CloseTab Tab\\[${id}\\]`).test(log().slice(from)))
+                    throw new Error("the window's close was learned");
+            }
+            await page.bringToFront();
+        },
+    },
+    {
+        name: "a pop-up window the user closes within 3 s is learned and closed the next time",
+        expected: "learned, then closed",
+        run: async ({ session, page, from, figure }) => {
+            await page.goto(`${site("news")}/offer-button.html`);
+            const first = await opened(session, page, () => page.click("#go"));
+            const seen = await logged(from, /TitleChanged Tab\[(\d+)\] Title\[Offer\]/);
+            // With the window's own close button: the browser closes the window and its one tab.
+            await session.api(async (tab) => {
+                const api = globalThis.browser ?? chrome;
+                await api.windows.remove((await api.tabs.get(tab)).windowId);
+            }, Number(seen[1]));
+            await closedWithin(first);
+            const learned = await logged(from, /!!-->>CloseTab Tab\[\d+\] Title\[Offer\]/);
+            const again = from + learned.index + learned[0].length;
+            const second = await opened(session, page, () => page.click("#go"));
+            await closedWithin(second);
+            figure(await closeCommanded(again, second, "http://shop"));
+        },
+    },
+    {
+        name: "a sign-in window of another site that its opener closes teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/closes-its-window.html`);
+            const popup = await opened(session, page, () => page.click("#go"));
+            await closedWithin(popup);
+            const gone = await logged(from, /!!-->>CloseTabStart Tab\[(\d+)\] Title\[Account\]/);
+            if (new RegExp(`!!-->>CloseTab Tab\\[${gone[1]}\\]`).test(log().slice(from)))
+                throw new Error("the opener's close was learned");
+        },
+    },
+    {
+        name: "a page that claims to close itself as the user closes it is learned",
+        expected: "learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/clingy-link.html`);
+            const tab = await opened(session, page, () => page.click("#go"));
+            await logged(from, /TitleChanged Tab\[\d+\] Title\[Clingy\]/);
+            await tab.close();
+            await logged(from, /!!-->>CloseTab Tab\[\d+\] Title\[Clingy\]/);
+        },
+    },
+    {
+        name: "a tab-under done with location.replace is undone to exactly the page it showed",
+        expected: "undone",
+        run: async ({ session, page, from }) => {
+            const start = `${site("news")}/replace-under.html?from=front`;
+            await page.goto(start);
+            const tab = await opened(session, page, () => page.click("#go"));
+            const undone = await logged(from, /Tab-under Tab\[\d+\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/);
+            if (undone[1] !== start) throw new Error(`sent back to ${undone[1]}`);
+            // The opener's last page is the one it showed: not one page too far back.
+            const after = from + undone.index + undone[0].length;
+            const landed = new RegExp(`OpenerNavigated Tab\\[\\d+\\] User\\[\\d\\] URL\\[${escaped(start)}\\]`);
+            await logged(after, landed);
+            await until("the opener back on its page", () => page.url() === start);
+            await keptBrowsed(from, "Clip");
+            if (tab.isClosed()) throw new Error("the clip's tab was closed");
+        },
+    },
     {
         name: "a window that closes itself teaches nothing",
         expected: "nothing learned",
-        // Chromium does not yet let the page's last word out before the tab goes.
-        only: "firefox",
         run: async ({ session, page, from }) => {
             await page.goto(`${site("news")}/sign-in-closes.html`);
             const popup = await opened(session, page, () => page.click("#go"));
@@ -548,18 +831,37 @@ const scenarios = [
             figure(await closeCommanded(from, popup, "http://ads"), "slow page");
         },
     },
+    // More of each kind of pop-up, so that the figures are over more than one sample.
+    ...[
+        ["five more sized pop-up windows are closed", "pop-up", "popup.html", "http://ads"],
+        ["five more pop-ups left at about:blank are closed", "about:blank", "blank.html", "about:blank"],
+        ["five more slow adverts are closed before their pages finish", "slow page", "slow-popup.html", "http://ads"],
+    ].map(([name, kind, file, url]) => ({
+        name,
+        expected: "closed",
+        run: async ({ session, page, from, figure }) => {
+            await page.goto(`${site("news")}/${file}`);
+            for (let i = 0; i < 5; ++i) {
+                const at = log().length;
+                const popup = await opened(session, page, () => page.click("#go"));
+                await closedWithin(popup);
+                figure(await closeCommanded(at, popup, url), kind);
+            }
+        },
+    })),
     {
         name: "a followed link through a redirect is not undone, its pop-under is closed",
         expected: "pop-under closed, link followed",
-        run: async ({ session, page, from }) => {
+        run: async ({ session, page, from, figure }) => {
             await page.goto(`${site("news")}/pop-under.html`);
             const tab = await opened(session, page, () => page.click("#go"));
             await closedWithin(tab);
+            figure(await closeCommanded(from, tab, "http://ads"));
             await until("the opener at the link's end", () => page.url() === `${site("elsewhere")}/story.html`);
-            // Past the tab-under's moment, the opener is still where the user went.
-            await new Promise((r) => setTimeout(r, 2500));
-            if (page.url() !== `${site("elsewhere")}/story.html`) throw new Error("the opener was sent back");
+            // The core has judged the opener's navigation the user's: nothing will undo it.
+            await logged(from, /OpenerNavigated Tab\[\d+\] User\[1\] URL\[http:\/\/elsewhere\.localhost/);
             if (/Tab-under/.test(log().slice(from))) throw new Error("the user's navigation was undone");
+            if (page.url() !== `${site("elsewhere")}/story.html`) throw new Error("the opener was sent back");
         },
     },
     {
@@ -591,8 +893,9 @@ const session = await startBrowser("with-host");
 try {
     const page = session.page;
     for (const s of scenarios) {
+        if (opts.only && !new RegExp(opts.only).test(s.name)) continue;
         if (s.only && s.only !== opts.browser) {
-            console.log(`skip ${"".padStart(9)}  ${s.name} (not caught in ${opts.browser} yet)`);
+            console.log(`skip ${"".padStart(9)}  ${s.name} (in ${opts.browser}, ${s.why})`);
             continue;
         }
         const from = log().length;
@@ -621,9 +924,9 @@ const want = [
     ["They Were Closed holds the advert tabs", closed.some((r) => r.url.endsWith("/advert.html") && r.mark === "tab")],
     ["They Were Closed holds the tab-under", closed.some((r) => r.title === "" && r.url.startsWith(site("ads")))],
     ["Close It learned the casino tab", learned.some((r) => r.title === "Casino" && r.flag === 1 && r.mark === "tab")],
-    ...(opts.browser === "firefox"
-        ? [["Close It learned no page that closed itself", !learned.some((r) => r.title === "Signed in")]]
-        : []),
+    ["Close It learned no page that closed itself", !learned.some((r) => r.title === "Signed in")],
+    ["Close It learned no window of tabs the user closed whole", !learned.some((r) => ["Account", "Inbox"].includes(r.title))],
+    ["Close It learned the pop-up window", learned.some((r) => r.title === "Offer" && r.flag === 1 && r.mark === "tab")],
 ];
 for (const [name, ok] of want) result(ok, name);
 // Without a registered host the extension does nothing, and its button says so.

@@ -641,6 +641,31 @@ TEST(TabMonitor, OnlyTheUsersOwnCloseTeaches) {
     }
 }
 
+TEST(TabMonitor, AWindowThatHeldOnlyTheTabIsTheUsersClose) {
+    struct Case {
+        const char* name;
+        TRemoval removal;
+        bool learned;
+    };
+    const std::vector<Case> cases = {
+        {"alone in its window", {true, false, 1}, true},
+        {"one of several in its window", {true, false, 2}, false},
+        {"alone, its page closed itself", {true, true, 1}, false},
+        {"its window closed, no count told", {true, false, 0}, false},
+        {"closed on its own, a count told", {false, false, 3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabWorld w;
+        w.AllowItEntry("Sign in", kAdvert);
+        w.Open(kAdvert, "Sign in", true);
+        w.clock.AdvanceSeconds(1);
+        w.Tabs().TabRemoved(kTab, RemoveCause(c.removal));
+        EXPECT_EQ(World::Entries(w.CloseIt()), c.learned ? "Sign in|" + kAdvert + "|1;" : "");
+        EXPECT_EQ(w.AllowIt().Count(), c.learned ? 0 : 1);
+    }
+}
+
 TEST(TabMonitor, SiteOfAnAddress) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"http://News.Example/a?b#c", "http://news.example"},

@@ -131,6 +131,18 @@ TEST(TabProtocol, TheFactsOfAnActionANavigationAndACloseAreRead) {
         rcUser);
     EXPECT_EQ(ParseTabEvent(R"({"type":"removed","tab":1,"windowClosing":true})").Cause, rcWindow);
     EXPECT_EQ(ParseTabEvent(R"({"type":"removed","tab":1,"pageClosed":true})").Cause, rcPage);
+    // The count of tabs in the closing window, told by newer extensions.
+    EXPECT_EQ(
+        ParseTabEvent(R"({"type":"removed","tab":1,"windowClosing":true,"windowTabs":1})").Cause,
+        rcUser);
+    EXPECT_EQ(
+        ParseTabEvent(R"({"type":"removed","tab":1,"windowClosing":true,"windowTabs":2})").Cause,
+        rcWindow);
+    EXPECT_EQ(
+        ParseTabEvent(
+            R"({"type":"removed","tab":1,"windowClosing":true,"windowTabs":1,"pageClosed":true})")
+            .Cause,
+        rcPage);
 
     EXPECT_EQ(CommandJson({taGoBack, 4, "http://a/?q=\"x\""}),
               R"({"tab":4,"type":"back","url":"http://a/?q=\"x\""})");
@@ -162,6 +174,10 @@ TEST(TabProtocol, BadMessagesAreRefused) {
         R"({"type":"committed","tab":1,"url":"u","qualifiers":"forward_back"})",
         R"({"type":"committed","tab":1,"url":"u","qualifiers":[1]})",
         R"({"type":"removed","tab":1,"windowClosing":1})",
+        R"({"type":"removed","tab":1,"windowClosing":true,"windowTabs":"1"})",
+        R"({"type":"removed","tab":1,"windowClosing":true,"windowTabs":-1})",
+        R"({"type":"removed","tab":1,"windowClosing":true,"windowTabs":1.0})",
+        R"({"type":"removed","tab":1,"windowClosing":true,"windowTabs":true})",
         "{\"type\":\"title\",\"tab\":1,\"title\":\"\xC3\x28\"}",      // broken sequence
         "{\"type\":\"title\",\"tab\":1,\"title\":\"\xC0\xAF\"}",      // overlong form
         "{\"type\":\"title\",\"tab\":1,\"title\":\"\xED\xA0\x80\"}",  // a surrogate's bytes
