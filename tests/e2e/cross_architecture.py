@@ -174,7 +174,13 @@ def main(checks):
         closeit = lists["closeit.pps"][1] if lists["closeit.pps"] else []
         checks.check(FULL_RECORD in closeit, "the record with every field set is unchanged")
         wine.run(["reg", "delete", USER_KEY, "/f"], timeout=60)
-        machine_key_view(checks, wine, wine64)
+        # Emulated, each start of the 32-bit program costs minutes, and the lists and the user's
+        # key have crossed both ways by now: the machine key's view is left to kernels that run
+        # the 32-bit loader themselves.
+        if os.environ.get("VELLOMAR_E2E_EMULATED"):
+            print("left out under emulation: the 32-bit program's view of the machine key")
+        else:
+            machine_key_view(checks, wine, wine64)
     finally:
         wine.run(["reg", "delete", UNMANAGED_KEY, "/f"], timeout=60)
         wine.run(["reg", "delete", USER_KEY, "/f"], timeout=60)
