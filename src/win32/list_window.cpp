@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/text_format.h"
+#include "support/texts.h"
 #include "win32/dpi_scale.h"
 #include "win32/modal_window.h"
 #include "win32/speed_button.h"
@@ -47,10 +48,12 @@ enum : int {
 struct TButtonSpec {
     int Id;
     int Left;
-    const char* Hint;
+    TTextId Hint;
 };
 constexpr TButtonSpec kButtons[3] = {
-    {kIdAdd, 2, "Add"}, {kIdEdit, 30, "Edit"}, {kIdDelete, 58, "Delete"}};
+    {kIdAdd, 2, IDS_LIST_ADD}, {kIdEdit, 30, IDS_LIST_EDIT}, {kIdDelete, 58, IDS_LIST_DELETE}};
+
+constexpr TTextId kHeaderTexts[2] = {IDS_LIST_TITLE, IDS_LIST_URL};
 
 std::vector<TWin32ListWindow*>& LiveWindows() {
     static std::vector<TWin32ListWindow*> live;
@@ -184,7 +187,7 @@ TWin32ListWindow::TWin32ListWindow(HINSTANCE instance, TFormCloseIt& form,
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     RegisterClassOnce(instance, kSpeedButtonClass, SpeedButtonProc, 0, nullptr);
     // A tool window: small caption, no taskbar button (WS_EX_APPWINDOW stays off).
-    CreateWindowUtf8(WS_EX_TOOLWINDOW, kWindowClass, form_.Caption.c_str(),
+    CreateWindowUtf8(WS_EX_TOOLWINDOW, kWindowClass, Text(form_.CaptionId).c_str(),
                      WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kLeft, kTop, kWidth, kHeight, nullptr,
                      nullptr, instance, this);
     if (!wnd_)
@@ -227,7 +230,7 @@ TWin32ListWindow::~TWin32ListWindow() {
 }
 
 void TWin32ListWindow::Show() {
-    SetWindowTextUtf8(wnd_, form_.Caption);
+    ShowTexts();
     // The list box shows the frame's rows, selection and current row from the first look on.
     shownRowsVersion_ = ~uint64_t{0};
     ShowFrame();
@@ -267,19 +270,17 @@ void TWin32ListWindow::CreateControls() {
         return wnd;
     };
     for (size_t i = 0; i < std::size(kButtons); ++i)
-        buttons_[i] = child(0, kSpeedButtonClass, kButtons[i].Hint, 0, kButtons[i].Id);
+        buttons_[i] =
+            child(0, kSpeedButtonClass, Text(kButtons[i].Hint).c_str(), 0, kButtons[i].Id);
     // The hover text takes a second line where the window is too narrow for the longest one.
     label_ = child(0, "STATIC", "", SS_LEFT | SS_NOPREFIX, kIdLabel);
     header_ = child(0, "SysHeader32", "", HDS_HORZ | HDS_FULLDRAG, kIdHeader);
-    const struct {
-        const char* text;
-        int width;
-    } sections[] = {{"Title", frame_.HeaderSection0Width}, {"URL", frame_.HeaderSection1Width}};
-    for (size_t i = 0; i < std::size(sections); ++i) {
-        std::wstring text = WideFromUtf8(sections[i].text);
+    const int widths[2] = {frame_.HeaderSection0Width, frame_.HeaderSection1Width};
+    for (size_t i = 0; i < std::size(widths); ++i) {
+        std::wstring text = WideFromUtf8(Text(kHeaderTexts[i]));
         HDITEMW item{};
         item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
-        item.cxy = layout_(sections[i].width);
+        item.cxy = layout_(widths[i]);
         item.pszText = text.data();
         item.fmt = HDF_LEFT | HDF_STRING;
         SendMessageW(header_, HDM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
@@ -301,7 +302,7 @@ void TWin32ListWindow::CreateControls() {
     if (!tooltip_)
         return;
     for (size_t i = 0; i < std::size(kButtons); ++i) {
-        std::wstring hint = WideFromUtf8(kButtons[i].Hint);
+        std::wstring hint = WideFromUtf8(Text(kButtons[i].Hint));
         TTTOOLINFOW tool{};
         tool.cbSize = TTTOOLINFOW_V2_SIZE;
         tool.hwnd = wnd_;
@@ -315,6 +316,36 @@ void TWin32ListWindow::CreateControls() {
         tool.rect = ButtonRect(i);
         SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
+}
+
+void TWin32ListWindow::ShowTexts() {
+    // The window lives as long as the program; the language may have changed since it was
+    // last shown.
+    SetWindowTextUtf8(wnd_, Text(form_.CaptionId));
+    for (size_t i = 0; i < std::size(kHeaderTexts); ++i) {
+        std::wstring text = WideFromUtf8(Text(kHeaderTexts[i]));
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = text.data();
+        SendMessageW(header_, HDM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+    for (size_t i = 0; i < std::size(kButtons); ++i) {
+        std::wstring hint = WideFromUtf8(Text(kButtons[i].Hint));
+        SetWindowTextW(buttons_[i], hint.c_str());
+        if (!tooltip_)
+            continue;
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = wnd_;
+        tool.lpszText = hint.data();
+        tool.uId = reinterpret_cast<UINT_PTR>(buttons_[i]);
+        SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        tool.uId = static_cast<UINT_PTR>(kButtons[i].Id);
+        SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    // The hover text's room follows the longest record line of the language.
+    longestLabel_ = LongestLabelWidth();
+    Layout();
 }
 
 RECT TWin32ListWindow::ButtonRect(size_t index) const {
@@ -333,7 +364,7 @@ int TWin32ListWindow::LongestLabelWidth() const {
         for (int day = 22; day <= 28; ++day) {
             const TDateTime when = EncodeDateTime({2026, month, day, 23, 59, 59, 0});
             const std::string text =
-                Format(frame_.WhenFormat, {9999, 9999, LocaleDateTimeText(when)});
+                Format(Text(IDS_LIST_RECORD), {9999, 9999, LocaleDateTimeText(when)});
             widest = std::max(widest, TextWidth(font, text.c_str()));
         }
     }
