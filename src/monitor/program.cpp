@@ -42,14 +42,11 @@ void TErrorReport::Report(const std::string& text) {
 }
 
 bool TNotices::Tell(const std::string& english, const std::string& shown) {
-    if (std::find(told_.begin(), told_.end(), english) != told_.end())
+    if (std::find(told_.begin(), told_.end(), shown) != told_.end())
         return false;
-    if (told_.size() == kMaxNotices) {
+    if (told_.size() == kMaxNotices)
         told_.pop_front();
-        shown_.pop_front();
-    }
-    told_.push_back(english);
-    shown_.push_back(shown);
+    told_.push_back(shown);
     if (AppLog != nullptr) {
         // One log line: the text's own line breaks become blanks.
         std::string line = "Notice: " + english;
@@ -63,7 +60,7 @@ bool TNotices::Tell(const std::string& english, const std::string& shown) {
 
 std::string TNotices::Text() const {
     std::string text;
-    for (const std::string& notice : shown_)
+    for (const std::string& notice : told_)
         text += (text.empty() ? "" : "\n\n") + notice;
     return text;
 }

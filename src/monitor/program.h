@@ -67,8 +67,7 @@ class TNotices {
 public:
     explicit TNotices(TTrayIcon& tray) : tray_(tray) {}
     // Tells text unless it was told before; false then. The log has it in English, the
-    // user reads it as shown (in the user's language); the same text in another language is
-    // no new notice.
+    // user reads it as shown (in the user's language).
     bool Tell(const std::string& english, const std::string& shown);
     bool Tell(const std::string& text) { return Tell(text, text); }
     bool Tell(const TText& text) { return Tell(text.English(), text.Shown()); }
@@ -78,8 +77,7 @@ public:
 
 private:
     TTrayIcon& tray_;
-    std::deque<std::string> told_;   // the last kMaxNotices, in English
-    std::deque<std::string> shown_;  // the same, as the user read them
+    std::deque<std::string> told_;  // the last kMaxNotices, as the user read them
 };
 
 // How many notices are kept to be read again.

@@ -85,13 +85,8 @@ void TFormOptions::LoadSettings() {
             UpDown1.Position = timeout;
     }
 
-    // A value of another type, or a damaged one, is no choice: Windows' language then.
-    std::string language;
-    try {
-        language = TryReadRegString(root, key, "Language").value_or("");
-    } catch (const std::exception&) {
-    }
-    const TLanguage* chosen = LanguageByTag(language);
+    // A value of another type, or a tag of none of ours, is no choice: Windows' language then.
+    const TLanguage* chosen = LanguageByTag(TryReadRegString(root, key, "Language").value_or(""));
     Language = chosen ? std::string(chosen->Tag) : std::string();
 
     CheckBoxAutoStart.Checked = false;
@@ -122,9 +117,10 @@ std::string StoreSettings(TRegRoot root, const std::string& key, int32_t smart, 
         return "the key cannot be created";
     std::string why = Attempt([&] { return WriteRegInteger(root, key, "SwitchSmart", smart); });
     if (why.empty())
-        why = Attempt([&] { return WriteRegInteger(root, key, "MonitorTimeout", timeout); });
-    if (why.empty())
-        why = Attempt([&] { return WriteRegString(root, key, "Language", language); });
+        why = Attempt([&] {
+            return WriteRegInteger(root, key, "MonitorTimeout", timeout) &&
+                   WriteRegString(root, key, "Language", language);
+        });
     return why;
 }
 

@@ -65,7 +65,7 @@ void TWin32AboutBox::Create(HWND owner) {
     }
     memo1_ = layout_.Child("STATIC", memo.c_str(), SS_CENTER | SS_NOTIFY | SS_NOPREFIX,
                            Place(8, 64, kClientWidth - 16, 66), kIdMemo1, 0, memoFont_);
-    layout_.Child("BUTTON", Text(IDS_OK).c_str(), BS_OWNERDRAW | WS_TABSTOP,
+    layout_.Child("BUTTON", Text(IDS_OK), BS_OWNERDRAW | WS_TABSTOP,
                   Place((kClientWidth - 75) / 2, 148, 75, 25), IDOK);
 
     // The bottom panel: the notice at the left, the site's address at the right.

@@ -187,7 +187,7 @@ TWin32ListWindow::TWin32ListWindow(HINSTANCE instance, TFormCloseIt& form,
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     RegisterClassOnce(instance, kSpeedButtonClass, SpeedButtonProc, 0, nullptr);
     // A tool window: small caption, no taskbar button (WS_EX_APPWINDOW stays off).
-    CreateWindowUtf8(WS_EX_TOOLWINDOW, kWindowClass, Text(form_.CaptionId).c_str(),
+    CreateWindowUtf8(WS_EX_TOOLWINDOW, kWindowClass, Text(form_.CaptionId),
                      WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kLeft, kTop, kWidth, kHeight, nullptr,
                      nullptr, instance, this);
     if (!wnd_)
@@ -270,8 +270,7 @@ void TWin32ListWindow::CreateControls() {
         return wnd;
     };
     for (size_t i = 0; i < std::size(kButtons); ++i)
-        buttons_[i] =
-            child(0, kSpeedButtonClass, Text(kButtons[i].Hint).c_str(), 0, kButtons[i].Id);
+        buttons_[i] = child(0, kSpeedButtonClass, Text(kButtons[i].Hint), 0, kButtons[i].Id);
     // The hover text takes a second line where the window is too narrow for the longest one.
     label_ = child(0, "STATIC", "", SS_LEFT | SS_NOPREFIX, kIdLabel);
     header_ = child(0, "SysHeader32", "", HDS_HORZ | HDS_FULLDRAG, kIdHeader);
@@ -302,11 +301,11 @@ void TWin32ListWindow::CreateControls() {
     if (!tooltip_)
         return;
     for (size_t i = 0; i < std::size(kButtons); ++i) {
-        std::wstring hint = WideFromUtf8(Text(kButtons[i].Hint));
+        // The hint is asked for when it shows, in the language in force then.
         TTTOOLINFOW tool{};
         tool.cbSize = TTTOOLINFOW_V2_SIZE;
         tool.hwnd = wnd_;
-        tool.lpszText = hint.data();
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.uId = reinterpret_cast<UINT_PTR>(buttons_[i]);
         SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -329,20 +328,8 @@ void TWin32ListWindow::ShowTexts() {
         item.pszText = text.data();
         SendMessageW(header_, HDM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
-    for (size_t i = 0; i < std::size(kButtons); ++i) {
-        std::wstring hint = WideFromUtf8(Text(kButtons[i].Hint));
-        SetWindowTextW(buttons_[i], hint.c_str());
-        if (!tooltip_)
-            continue;
-        TTTOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V2_SIZE;
-        tool.hwnd = wnd_;
-        tool.lpszText = hint.data();
-        tool.uId = reinterpret_cast<UINT_PTR>(buttons_[i]);
-        SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-        tool.uId = static_cast<UINT_PTR>(kButtons[i].Id);
-        SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
+    for (size_t i = 0; i < std::size(kButtons); ++i)
+        SetWindowTextUtf8(buttons_[i], Text(kButtons[i].Hint));
     // The hover text's room follows the longest record line of the language.
     longestLabel_ = LongestLabelWidth();
     Layout();
@@ -359,12 +346,12 @@ RECT TWin32ListWindow::ButtonRect(size_t index) const {
 int TWin32ListWindow::LongestLabelWidth() const {
     // Days 22 to 28 of every month: each weekday and month name in the user's date format.
     HFONT font = layout_.Font();
+    const char* pattern = Text(IDS_LIST_RECORD);
     int widest = 0;
     for (int month = 1; month <= 12; ++month) {
         for (int day = 22; day <= 28; ++day) {
             const TDateTime when = EncodeDateTime({2026, month, day, 23, 59, 59, 0});
-            const std::string text =
-                Format(Text(IDS_LIST_RECORD), {9999, 9999, LocaleDateTimeText(when)});
+            const std::string text = Format(pattern, {9999, 9999, LocaleDateTimeText(when)});
             widest = std::max(widest, TextWidth(font, text.c_str()));
         }
     }
@@ -685,6 +672,16 @@ LRESULT TWin32ListWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         case WM_NOTIFY: {
             const auto* note = reinterpret_cast<const NMHDR*>(lParam);
+            if (note->code == TTN_GETDISPINFOW && tooltip_ && note->hwndFrom == tooltip_) {
+                auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+                for (size_t i = 0; i < std::size(kButtons); ++i) {
+                    if (note->idFrom == reinterpret_cast<UINT_PTR>(buttons_[i]) ||
+                        note->idFrom == static_cast<UINT_PTR>(kButtons[i].Id))
+                        MultiByteToWideChar(CP_UTF8, 0, Text(kButtons[i].Hint), -1, info->szText,
+                                            static_cast<int>(std::size(info->szText)));
+                }
+                return 0;
+            }
             if (note->hwndFrom != header_ || !header_)
                 break;
             switch (note->code) {

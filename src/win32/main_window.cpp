@@ -106,12 +106,9 @@ int TMainWindow::Run() {
 void TMainWindow::UseLanguage(const std::string& tag) {
     const TLanguage* chosen = LanguageByTag(tag);
     const TLanguage& language = chosen ? *chosen : ChooseLanguage(WindowsDisplayLanguages());
-    const std::wstring path = WideFromUtf8(ModuleFileName());
-    const std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
-    if (!texts_.Use(language, folder) && AppLog != nullptr)
+    if (!texts_.Use(language) && AppLog != nullptr)
         AppLog->WriteLine(LogLevelAll,
-                          Format("Language %s: no texts in %s, English is shown",
-                                 {language.Tag, Utf8FromWide(LanguageFileName(language))}),
+                          Format("No texts for the language %s, English is shown", {language.Tag}),
                           true);
     AppTexts = &texts_;
 }
@@ -213,7 +210,7 @@ void TMainWindow::MenuCommand(UINT id) {
                 if (optionsDialog_->ShowModal(program_->FormOptions, [this](const auto& e) {
                         RunEvent(e);
                     }) == TModalResult::OK)
-                    UseLanguage(program_->FormOptions.Language);
+                    platform_->UseLanguage(program_->FormOptions.Language);
             });
             break;
         case IDM_ABOUT:

@@ -47,38 +47,34 @@ TWin32OptionsDialog::TWin32OptionsDialog(HINSTANCE instance) : instance_(instanc
 void TWin32OptionsDialog::Create() {
     // No system menu, so no title-bar buttons; a tool window, so no taskbar button.
     wnd_ = CreateCentredWindow(
-        instance_, kClassName, Text(IDS_OPTIONS).c_str(), WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+        instance_, kClassName, Text(IDS_OPTIONS), WS_POPUP | WS_CAPTION | DS_MODALFRAME,
         WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight, nullptr, this);
 
     layout_.Attach(wnd_);
     // Room for the message font of today's systems, whose lines are up to 16 pixels high.
-    layout_.Child("BUTTON", Text(IDS_OPT_GROUP).c_str(), BS_GROUPBOX | WS_GROUP,
-                  Place(4, 4, 192, 82), -1);
+    layout_.Child("BUTTON", Text(IDS_OPT_GROUP), BS_GROUPBOX | WS_GROUP, Place(4, 4, 192, 82), -1);
     for (int i = 0; i < 3; ++i) {
         DWORD style = BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
-        radio_[i] = layout_.Child("BUTTON", Text(kRadioCaptions[i]).c_str(), style,
+        radio_[i] = layout_.Child("BUTTON", Text(kRadioCaptions[i]), style,
                                   Place(14, 22 + 20 * i, 176, 17), kIdRBSmart1 + i);
     }
 
     // The memo is read-only and borderless: a static shows it the same.
-    layout_.Child("STATIC", Text(IDS_OPT_LEARN).c_str(), SS_LEFT | WS_GROUP, Place(8, 98, 186, 34),
-                  -1);
-    labelCheck_ =
-        layout_.Child("STATIC", Text(IDS_OPT_CHECK).c_str(), SS_LEFT, Place(0, 0, 0, 0), -1);
+    layout_.Child("STATIC", Text(IDS_OPT_LEARN), SS_LEFT | WS_GROUP, Place(8, 98, 186, 34), -1);
+    labelCheck_ = layout_.Child("STATIC", Text(IDS_OPT_CHECK), SS_LEFT, Place(0, 0, 0, 0), -1);
     editMonitorTimeout_ = layout_.Child("EDIT", "", ES_READONLY | ES_LEFT | WS_GROUP | WS_TABSTOP,
                                         Place(0, 0, 0, 0), kIdEditMonitorTimeout, WS_EX_CLIENTEDGE);
     // No UDS_SETBUDDYINT: the form decides the number, the arrows only report clicks.
     upDown_ = layout_.Child(UPDOWN_CLASSA, "", UDS_ALIGNRIGHT | UDS_ARROWKEYS, Place(0, 0, 0, 0),
                             kIdUpDown1);
-    labelSec_ =
-        layout_.Child("STATIC", Text(IDS_OPT_SECONDS).c_str(), SS_LEFT, Place(0, 0, 0, 0), -1);
+    labelSec_ = layout_.Child("STATIC", Text(IDS_OPT_SECONDS), SS_LEFT, Place(0, 0, 0, 0), -1);
     ArrangeSeconds();
 
-    checkBoxAutoStart_ = layout_.Child("BUTTON", Text(IDS_OPT_AUTO_START).c_str(),
-                                       BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
-                                       Place(12, 178, 176, 17), kIdCheckBoxAutoStart);
+    checkBoxAutoStart_ =
+        layout_.Child("BUTTON", Text(IDS_OPT_AUTO_START), BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
+                      Place(12, 178, 176, 17), kIdCheckBoxAutoStart);
     labelLanguage_ =
-        layout_.Child("STATIC", Text(IDS_OPT_LANGUAGE).c_str(), SS_LEFT, Place(0, 0, 0, 0), -1);
+        layout_.Child("STATIC", Text(IDS_OPT_LANGUAGE), SS_LEFT, Place(0, 0, 0, 0), -1);
     comboLanguage_ =
         layout_.Child("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP | WS_TABSTOP,
                       Place(0, 0, 0, 0), kIdComboLanguage);
@@ -88,23 +84,22 @@ void TWin32OptionsDialog::Create() {
     for (const TLanguage& language : Languages())
         SendMessageW(comboLanguage_, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(WideFromUtf8(language.OwnName).c_str()));
-    okButton_ = layout_.Child("BUTTON", Text(IDS_OK).c_str(), BS_OWNERDRAW | WS_GROUP | WS_TABSTOP,
+    okButton_ = layout_.Child("BUTTON", Text(IDS_OK), BS_OWNERDRAW | WS_GROUP | WS_TABSTOP,
                               Place(16, 232, 75, 25), IDOK);
-    cancelButton_ = layout_.Child("BUTTON", Text(IDS_CANCEL).c_str(), BS_OWNERDRAW | WS_TABSTOP,
+    cancelButton_ = layout_.Child("BUTTON", Text(IDS_CANCEL), BS_OWNERDRAW | WS_TABSTOP,
                                   Place(109, 232, 75, 25), IDCANCEL);
 }
 
 void TWin32OptionsDialog::ArrangeSeconds() {
     // One line: the label as wide as its text in this font, then the field, then "sec.".
     const TDpiScale& scale = layout_.Scale();
-    const int label = scale.Unscale(TextWidth(layout_.Font(), Text(IDS_OPT_CHECK).c_str())) + 2;
+    const int label = scale.Unscale(TextWidth(layout_.Font(), Text(IDS_OPT_CHECK))) + 2;
     const int left = 10, edit = left + label + 4, sec = edit + 40 + 4;
     layout_.Place(labelCheck_, Place(left, 142, label, 16));
     layout_.Place(editMonitorTimeout_, Place(edit, 139, 40, 21));
     layout_.Place(labelSec_, Place(sec, 142, 190 - sec, 16));
     // The language's name, then the box to the right edge.
-    const int language =
-        scale.Unscale(TextWidth(layout_.Font(), Text(IDS_OPT_LANGUAGE).c_str())) + 2;
+    const int language = scale.Unscale(TextWidth(layout_.Font(), Text(IDS_OPT_LANGUAGE))) + 2;
     layout_.Place(labelLanguage_, Place(12, 205, language, 16));
     // A drop-down list is as high as its closed field; the list below it opens on demand.
     layout_.Place(comboLanguage_, Place(12 + language + 6, 202, 176 - language - 6, 200));

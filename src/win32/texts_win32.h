@@ -1,7 +1,7 @@
 #pragma once
 // The string tables of the languages other than English: each in a resource-only file beside
-// the program ("vellomar.de.dll"), loaded as data, never run, and only from the program's own
-// folder.
+// the program ("vellomar.de.dll"), loaded as data, never run, only from the program's own
+// folder, and read whole when the language is put in force.
 #include <windows.h>
 
 #include <string>
@@ -11,29 +11,22 @@
 
 namespace vellomar::win32 {
 
-class TWin32Texts : public TTextSource {
+class TWin32Texts : public TTextTable {
 public:
-    TWin32Texts() = default;
-    ~TWin32Texts() override;
-    TWin32Texts(const TWin32Texts&) = delete;
-    TWin32Texts& operator=(const TWin32Texts&) = delete;
-
-    // Puts language in force, its file taken from folder (which ends in a backslash). English
-    // needs no file; a language whose file is missing or holds no texts falls back to English,
-    // and the result says so.
-    bool Use(const TLanguage& language, const std::wstring& folder);
+    // Puts language in force, its file taken from the program's folder. English needs no
+    // file; a language whose file is missing or holds no texts falls back to English, and the
+    // result says so.
+    bool Use(const TLanguage& language);
     const TLanguage& Language() const { return *language_; }
 
-    std::optional<std::string> Find(TTextId id) const override;
-
 private:
-    HMODULE module_ = nullptr;
     const TLanguage* language_ = &EnglishLanguage();
 };
 
 // The satellite file's name for a language: "vellomar.pt-BR.dll".
-std::wstring LanguageFileName(const TLanguage& language);
-// Windows' display languages for the user, in order of preference, as tags ("de-DE").
-std::vector<std::string> WindowsDisplayLanguages();
+std::string LanguageFileName(const TLanguage& language);
+// Windows' display languages for the user, in order of preference, as tags ("de-DE"), each
+// ended by a zero.
+std::string WindowsDisplayLanguages();
 
 }  // namespace vellomar::win32

@@ -22,21 +22,20 @@ TWin32FormWinDescr::TWin32FormWinDescr(HINSTANCE instance) : instance_(instance)
 }
 
 void TWin32FormWinDescr::Create(HWND owner) {
-    wnd_ = CreateCentredWindow(instance_, kClassName, Text(IDS_DESCR_CAPTION).c_str(),
-                               WS_POPUP | WS_CAPTION | DS_MODALFRAME,
-                               WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight,
-                               owner, this);
+    wnd_ = CreateCentredWindow(
+        instance_, kClassName, Text(IDS_DESCR_CAPTION), WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+        WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight, owner, this);
     layout_.Attach(wnd_);
     layout_.Child("STATIC", "", SS_SUNKEN, Place(2, 2, 423, 59), -1);
-    layout_.Child("STATIC", Text(IDS_LIST_TITLE).c_str(), 0, Place(8, 12, 32, 16), -1);
-    layout_.Child("STATIC", Text(IDS_LIST_URL).c_str(), 0, Place(8, 36, 32, 16), -1);
+    layout_.Child("STATIC", Text(IDS_LIST_TITLE), 0, Place(8, 12, 32, 16), -1);
+    layout_.Child("STATIC", Text(IDS_LIST_URL), 0, Place(8, 36, 32, 16), -1);
     editCaption_ = layout_.Child("EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, Place(42, 9, 377, 23),
                                  100, WS_EX_CLIENTEDGE);
     editURL_ = layout_.Child("EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, Place(42, 33, 377, 23), 101,
                              WS_EX_CLIENTEDGE);
-    layout_.Child("BUTTON", Text(IDS_OK).c_str(), WS_TABSTOP | BS_DEFPUSHBUTTON,
-                  Place(140, 68, 75, 25), IDOK);
-    layout_.Child("BUTTON", Text(IDS_CANCEL).c_str(), WS_TABSTOP, Place(236, 68, 75, 25), IDCANCEL);
+    layout_.Child("BUTTON", Text(IDS_OK), WS_TABSTOP | BS_DEFPUSHBUTTON, Place(140, 68, 75, 25),
+                  IDOK);
+    layout_.Child("BUTTON", Text(IDS_CANCEL), WS_TABSTOP, Place(236, 68, 75, 25), IDCANCEL);
 }
 
 void TWin32FormWinDescr::Finish(TModalResult result) {

@@ -106,7 +106,7 @@ TEST(Texts, EveryIdHasOneEnglishTextInOrder) {
     std::set<int> numbers;
     for (const auto& [name, number] : ids) {
         EXPECT_TRUE(numbers.insert(number).second) << name << " shares its number";
-        EXPECT_FALSE(EnglishText(static_cast<TTextId>(number)).empty()) << name;
+        EXPECT_STRNE(EnglishText(static_cast<TTextId>(number)), "") << name;
     }
     const auto& texts = EnglishTexts();
     EXPECT_EQ(texts.size(), ids.size());
@@ -216,45 +216,43 @@ TEST(Texts, PatternConversionsAreListedInOrder) {
     }
 }
 
-struct TFakeTexts : TTextSource {
-    std::map<TTextId, std::string> texts;
-    std::optional<std::string> Find(TTextId id) const override {
-        auto it = texts.find(id);
-        return it == texts.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-};
-
 struct TextsInForce : ::testing::Test {
-    TFakeTexts german;
-    void SetUp() override {
-        german.texts = {{IDS_OK, "OK"},
-                        {IDS_CANCEL, "Abbrechen"},
-                        {IDS_NOTICE_NO_LOG, "Kein Protokoll:\n%s"},
-                        {IDS_LIST_RECORD, "Eintrag %d von %d"},  // one placeholder short
-                        {IDS_NOTICE_FOLDER, "Ordner %s %d"}};    // one too many
-        AppTexts = &german;
-    }
+    TTextTable german;
+    void SetUp() override { AppTexts = &german; }
     void TearDown() override { AppTexts = nullptr; }
 };
 
-// A translation that would not take the English text's arguments is not shown: English is.
+// A translation that would not take the English text's arguments is not kept: English shows.
 TEST_F(TextsInForce, TheUserReadsTheLanguageAndEnglishWhereItHasNoSoundText) {
     const struct {
         TTextId id;
-        const char* shown;
+        const char* translation;  // null: none
+        bool kept;
     } cases[] = {
-        {IDS_CANCEL, "Abbrechen"},
-        {IDS_EXIT, "Exit"},
-        {IDS_LIST_RECORD, "Record %d from %d. Added: %s"},
-        {IDS_NOTICE_FOLDER, nullptr},
+        {IDS_CANCEL, "Abbrechen", true},
+        {IDS_EXIT, nullptr, false},
+        {IDS_OK, "", false},
+        {IDS_NOTICE_NO_LOG, "Kein Protokoll:\n%s", true},
+        {IDS_LIST_RECORD, "Eintrag %d von %d", false},   // one placeholder short
+        {IDS_NOTICE_FOLDER, "Ordner %s %d", false},      // one too many
+        {IDS_NOTICE_DAMAGED_MANY, "%s %s %d", false},    // of another kind
+        {IDS_NOTICE_DAMAGED_ONE, "100 % %s %s", false},  // a "%" that starts none
+        {IDS_OPT_NOT_STORED_LIST, "%%%s%%", true},
+        {9999, "unknown", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(Text(c.id), c.shown ? std::string(c.shown) : std::string(EnglishText(c.id)));
+        if (c.translation) {
+            EXPECT_EQ(german.Set(c.id, c.translation), c.kept);
+        }
+        EXPECT_STREQ(Text(c.id), c.kept ? c.translation : EnglishText(c.id));
     }
+    german.Clear();
+    EXPECT_STREQ(Text(IDS_CANCEL), "Cancel");
 }
 
 TEST_F(TextsInForce, ATextWithArgumentsIsEnglishForTheLogAndTranslatedForTheUser) {
+    ASSERT_TRUE(german.Set(IDS_NOTICE_NO_LOG, "Kein Protokoll:\n%s"));
     const TText text{IDS_NOTICE_NO_LOG, {"Cannot write log file \"C:\\x\\%s.LOG\""}};
     EXPECT_EQ(text.English(),
               "Vellomar cannot write its log, and goes on without it:\nCannot write log file "
@@ -292,42 +290,46 @@ TEST(Texts, LanguagesByTheirTags) {
 
 // Windows' display languages, in the user's order, each along its parents to one of ours.
 TEST(Texts, TheDisplayLanguageFallsBackAlongItsParentsToEnglish) {
+    using namespace std::string_view_literals;
     const struct {
-        std::vector<std::string> preferred;
+        std::string_view preferred;
         const char* chosen;
     } cases[] = {
-        {{"de-DE"}, "de"},
-        {{"de-AT"}, "de"},
-        {{"de-CH"}, "de"},
-        {{"en-GB"}, "en"},
-        {{"fr-CA"}, "fr"},
-        {{"es-MX"}, "es"},
-        {{"es-419"}, "es"},
-        {{"it-IT"}, "it"},
-        {{"pt-BR"}, "pt-BR"},
-        {{"pt-PT"}, "pt-BR"},  // our Portuguese is read in Portugal too
-        {{"pt"}, "pt-BR"},
-        {{"ru-RU"}, "ru"},
-        {{"ru-UA"}, "ru"},
-        {{"zh-CN"}, "zh-Hans"},
-        {{"zh-SG"}, "zh-Hans"},
-        {{"zh-Hans-HK"}, "zh-Hans"},
-        {{"zh"}, "zh-Hans"},
-        {{"zh-TW"}, "en"},  // Traditional Chinese is no child of Simplified
-        {{"zh-Hant"}, "en"},
-        {{"zh-HK"}, "en"},
-        {{"zh-Hant-TW", "ja-JP"}, "ja"},
-        {{"sr-Latn"}, "en"},
-        {{"sr-Latn-RS", "de-DE"}, "de"},
-        {{"ja_JP"}, "ja"},
-        {{"JA-jp"}, "ja"},
-        {{}, "en"},
-        {{""}, "en"},
-        {{"-"}, "en"},
-        {{"x-private"}, "en"},
+        {"de-DE", "de"},
+        {"de-AT", "de"},
+        {"de-CH\0\0"sv, "de"},
+        {"en-GB", "en"},
+        {"fr-CA", "fr"},
+        {"es-MX", "es"},
+        {"es-419", "es"},
+        {"it-IT", "it"},
+        {"pt-BR", "pt-BR"},
+        {"pt-PT", "pt-BR"},  // our Portuguese is read in Portugal too
+        {"pt", "pt-BR"},
+        {"ru-RU", "ru"},
+        {"ru-UA", "ru"},
+        {"zh-CN", "zh-Hans"},
+        {"zh-SG", "zh-Hans"},
+        {"zh-Hans-HK", "zh-Hans"},
+        {"zh", "zh-Hans"},
+        {"zh-TW", "en"},  // Traditional Chinese is no child of Simplified
+        {"zh-Hant", "en"},
+        {"zh-HK", "en"},
+        {"zh-Hant-TW\0ja-JP\0\0"sv, "ja"},
+        {"zh-Hant-TW,ja-JP", "ja"},
+        {"sr-Latn", "en"},
+        {"sr-Latn-RS\0de-DE\0\0"sv, "de"},
+        {"ja_JP", "ja"},
+        {"JA-jp", "ja"},
+        {"", "en"},
+        {"\0\0"sv, "en"},
+        {"-", "en"},
+        {"x-private", "en"},
+        {"dev", "en"},
+        {"d", "en"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.preferred));
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.preferred)));
         EXPECT_EQ(ChooseLanguage(c.preferred).Tag, c.chosen);
     }
 }
