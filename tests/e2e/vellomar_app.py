@@ -66,6 +66,9 @@ class Vellomar:
         if program is None:
             self.exe = self.folder / "vellomar.exe"
             shutil.copy(os.environ["VELLOMAR_EXE"], self.exe)
+            # The texts of the languages besides English live in files beside the program.
+            for texts in Path(os.environ["VELLOMAR_EXE"]).parent.glob("vellomar.*.dll"):
+                shutil.copy(texts, self.folder / texts.name)
         else:
             self.exe = Path(program)
         # The log and the lists are beside the program.
