@@ -63,8 +63,9 @@ void TWin32AboutBox::Create(HWND owner) {
             memo += "\r\n";
         memo += line;
     }
+    // Four lines, with room for the taller lines of the fonts of Chinese and Japanese.
     memo1_ = layout_.Child("STATIC", memo.c_str(), SS_CENTER | SS_NOTIFY | SS_NOPREFIX,
-                           Place(8, 64, kClientWidth - 16, 66), kIdMemo1, 0, memoFont_);
+                           Place(8, 64, kClientWidth - 16, 76), kIdMemo1, 0, memoFont_);
     layout_.Child("BUTTON", Text(IDS_OK), BS_OWNERDRAW | WS_TABSTOP,
                   Place((kClientWidth - 75) / 2, 148, 75, 25), IDOK);
 

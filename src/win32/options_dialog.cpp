@@ -12,7 +12,7 @@ namespace {
 
 const char kClassName[] = "VellomarOptions";
 constexpr int kClientWidth = 200;
-constexpr int kClientHeight = 264;
+constexpr int kClientHeight = 280;
 
 // Control IDs of this dialog.
 constexpr int kIdRBSmart1 = 3001;  // 3002 and 3003 follow
@@ -68,7 +68,6 @@ void TWin32OptionsDialog::Create() {
     upDown_ = layout_.Child(UPDOWN_CLASSA, "", UDS_ALIGNRIGHT | UDS_ARROWKEYS, Place(0, 0, 0, 0),
                             kIdUpDown1);
     labelSec_ = layout_.Child("STATIC", Text(IDS_OPT_SECONDS), SS_LEFT, Place(0, 0, 0, 0), -1);
-    ArrangeSeconds();
 
     checkBoxAutoStart_ =
         layout_.Child("BUTTON", Text(IDS_OPT_AUTO_START), BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
@@ -85,9 +84,10 @@ void TWin32OptionsDialog::Create() {
         SendMessageW(comboLanguage_, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(WideFromUtf8(language.OwnName).c_str()));
     okButton_ = layout_.Child("BUTTON", Text(IDS_OK), BS_OWNERDRAW | WS_GROUP | WS_TABSTOP,
-                              Place(16, 232, 75, 25), IDOK);
+                              Place(16, 248, 75, 25), IDOK);
     cancelButton_ = layout_.Child("BUTTON", Text(IDS_CANCEL), BS_OWNERDRAW | WS_TABSTOP,
-                                  Place(109, 232, 75, 25), IDCANCEL);
+                                  Place(109, 248, 75, 25), IDCANCEL);
+    ArrangeSeconds();
 }
 
 void TWin32OptionsDialog::ArrangeSeconds() {
@@ -98,11 +98,11 @@ void TWin32OptionsDialog::ArrangeSeconds() {
     layout_.Place(labelCheck_, Place(left, 142, label, 16));
     layout_.Place(editMonitorTimeout_, Place(edit, 139, 40, 21));
     layout_.Place(labelSec_, Place(sec, 142, 190 - sec, 16));
-    // The language's name, then the box to the right edge.
-    const int language = scale.Unscale(TextWidth(layout_.Font(), Text(IDS_OPT_LANGUAGE))) + 2;
-    layout_.Place(labelLanguage_, Place(12, 205, language, 16));
+    // The language's label, and below it the box, as wide as the dialog lets it be: the
+    // languages' own names are long in some of them.
+    layout_.Place(labelLanguage_, Place(12, 202, 176, 16));
     // A drop-down list is as high as its closed field; the list below it opens on demand.
-    layout_.Place(comboLanguage_, Place(12 + language + 6, 202, 176 - language - 6, 200));
+    layout_.Place(comboLanguage_, Place(12, 219, 176, 200));
     // The arrows sit at the right end of the seconds field, at its new size.
     SendMessageW(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
 }
