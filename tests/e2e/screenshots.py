@@ -99,7 +99,8 @@ def capture(wine, dpi, out, tag=None):
         menu = window_rect(desk, "#32768")
         desk.xdo("mousemove", menu[2] + 40, menu[1])
         save("menu", menu)
-        desk.xdo("key", "Escape")
+        # A click beside a menu closes it, as on Windows.
+        desk.xdo("mousemove", menu[2] + 40, menu[3] + 40, "click", 1)
         wait_for(lambda: not ((r := desk.rect("#32768")) and r[4]), 30, "the tray menu to close")
         for command, caption, name in LISTS:
             target = f"VellomarListWindow|{texts[caption]}"

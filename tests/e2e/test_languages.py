@@ -5,7 +5,7 @@ shows the texts of that language's file beside the program, and every text fits 
 the scenario's DPI (textfit.exe, as in test_text_fit, which covers English). German, Russian and
 Japanese go through the tray menu as well: its items in that language, and its first item opens
 the Close It list under its translated caption. The About box says that the guide is in
-English."""
+English. A language stored in the settings wins over the display language."""
 import re
 import sys
 from pathlib import Path
@@ -14,7 +14,7 @@ from fake_browser import run_scenario
 from test_list_window_drag import Desktop
 from test_text_fit import check_window, measure
 from vellomar_app import OPTIONS_CLASS, WM_CLOSE, WM_COMMAND, Vellomar, record_text, write_list
-from wine_env import DPI, Wine, scenario_dir, wait_for
+from wine_env import DPI, SETTINGS_KEY, Wine, scenario_dir, wait_for
 from wine_tray import WineTray
 
 LANGUAGE_FILES = Path(__file__).resolve().parents[2] / "src" / "win32" / "res" / "lang"
@@ -136,10 +136,34 @@ def check_language(checks, tag):
         checks.check(app.caption().startswith("==="), f"{tag}: the monitor still ticks")
 
 
+def check_stored_choice(checks):
+    """Options' Language, as the registry value "Language" beside the other settings, wins over
+    the display language; a value that names none of ours means the display language."""
+    wine = Wine()
+    program = Wine()
+    program.env["LC_ALL"] = "ru_RU.UTF-8"
+    folder = scenario_dir(f"languages_stored_{DPI}")
+    try:
+        for stored, shown in (("de", "de"), ("xx", "ru")):
+            wine.reg("add", SETTINGS_KEY, "/v", "Language", "/t", "REG_SZ", "/d", stored, "/f")
+            with Vellomar(program, folder) as app:
+                app.start()
+                app.post(WM_COMMAND, IDM_OPTIONS)
+                wait_for(lambda: app.window_exists(OPTIONS_CLASS), 30, "the Options dialog")
+                checks.equal(app.window_text(OPTIONS_CLASS), seen(language_texts(shown)["IDS_OPTIONS"]),
+                             f"the stored Language {stored!r} under a Russian Windows")
+                app.post_to(OPTIONS_CLASS, WM_CLOSE)
+                wait_for(lambda: not app.window_exists(OPTIONS_CLASS), 30, "the Options dialog to close")
+    finally:
+        wine.run(["reg", "delete", SETTINGS_KEY, "/v", "Language", "/f"], timeout=60)
+
+
 def main(checks):
     # Languages named on the command line alone, when looking into one.
     for tag in sys.argv[1:] or LOCALES:
         check_language(checks, tag)
+    if not sys.argv[1:]:
+        check_stored_choice(checks)
 
 
 if __name__ == "__main__":
