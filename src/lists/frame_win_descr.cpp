@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "support/text_format.h"
+#include "support/texts.h"
 #include "support/unix_time.h"
 
 namespace vellomar {
@@ -182,8 +183,9 @@ void TFrameWinDescr::ListBoxWinMouseMove(TPoint p) {
         int row = RowAt(p, false);
         if (row >= 0 && row < List->Count()) {
             TWinDescr record = List->GetDescr(row);
-            LabelWhen = Format(WhenFormat, {row + 1, RowCount(),
-                                            DateTimeText(DateTimeFromUnixTime(record.Added))});
+            LabelWhen =
+                Format(Text(IDS_LIST_RECORD),
+                       {row + 1, RowCount(), DateTimeText(DateTimeFromUnixTime(record.Added))});
         }
     }
     ShowLabel();

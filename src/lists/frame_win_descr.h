@@ -52,7 +52,6 @@ public:
 
     // Assigned by the owning list window; the frame never creates or frees it.
     TWinDescrList* List = nullptr;
-    std::string WhenFormat = "Record %d from %d. Added: %s";
     std::string LabelWhen;
 
     // The switches: 0 allows, anything else forbids.

@@ -30,6 +30,7 @@
 #include "support/paths.h"
 #include "support/reg_proc.h"
 #include "support/text_format.h"
+#include "support/texts.h"
 #include "support/utf8.h"
 #include "support/version_stamp.h"
 
@@ -386,28 +387,19 @@ bool RecoverListFile(const std::string& path, std::vector<std::string>& items, b
 }
 
 // What the user is told of a torn list file whose whole records were taken.
-std::string DamagedNotice(const std::string& path, size_t whole, const std::string& aside) {
+TText DamagedNotice(const std::string& path, size_t whole, const std::string& aside) {
     if (whole == 0)
-        return Format(
-            "The file \"%s\" was damaged and held no whole record: the list starts "
-            "empty. Vellomar kept the damaged file as \"%s\".",
-            {path, aside});
+        return TText{IDS_NOTICE_DAMAGED_EMPTY, {path, aside}};
     if (whole == 1)
-        return Format(
-            "The file \"%s\" was damaged. Vellomar took the one whole record it "
-            "still holds and kept the damaged file as \"%s\".",
-            {path, aside});
-    return Format(
-        "The file \"%s\" was damaged. Vellomar took the %d whole records it still "
-        "holds and kept the damaged file as \"%s\".",
-        {path, static_cast<int32_t>(whole), aside});
+        return TText{IDS_NOTICE_DAMAGED_ONE, {path, aside}};
+    return TText{IDS_NOTICE_DAMAGED_MANY, {path, std::to_string(whole), aside}};
 }
 
 // Appends the list at path, recovering it where it is missing, empty or torn. Returns what
-// the user is to be told once: "" for nothing. Throws when the file cannot be read or has a
-// version this program does not know, with nothing appended: the file is then to be kept as
+// the user is to be told once: no text (id 0) for nothing. Throws when the file cannot be read or
+// has a version this program does not know, with nothing appended: the file is then to be kept as
 // it is.
-std::string LoadListFile(const std::string& path, std::vector<std::string>& items) {
+TText LoadListFile(const std::string& path, std::vector<std::string>& items) {
     std::vector<std::string> found;
     uint32_t version = 0;
     TReadResult result;
@@ -416,7 +408,7 @@ std::string LoadListFile(const std::string& path, std::vector<std::string>& item
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(std::string(e.what()) + kKeptAsItIs);
     }
-    std::string notice;
+    TText notice;
     switch (result) {
         case TReadResult::Complete:
             RemoveOutdatedCopies(path);
@@ -463,7 +455,7 @@ std::string LoadListFile(const std::string& path, std::vector<std::string>& item
 void TWinDescrList::LoadRecords(const std::string& fileName) {
     if (fileName.empty())
         return;
-    std::string notice;
+    TText notice;
     try {
         notice = LoadListFile(AppDirFile(fileName), items_);
     } catch (const std::runtime_error&) {
@@ -471,9 +463,9 @@ void TWinDescrList::LoadRecords(const std::string& fileName) {
         throw;
     }
     NotLoaded = false;
-    if (!notice.empty()) {
+    if (notice.Id != 0) {
         Modified = true;  // the whole records are written back in the list file's place
-        throw std::runtime_error(notice);
+        throw TTextError(notice);
     }
 }
 
@@ -485,7 +477,7 @@ void TWinDescrList::SaveRecords(const std::string& fileName) {
         // The file could not be read when the list window was created: it is read now, and
         // what was added meanwhile goes after its records. Until then it is kept as it is.
         std::vector<std::string> found;
-        std::string notice;
+        TText notice;
         try {
             notice = LoadListFile(path, found);
         } catch (const std::runtime_error& e) {
@@ -498,8 +490,8 @@ void TWinDescrList::SaveRecords(const std::string& fileName) {
             toldNotSaved_ = true;
             return;
         }
-        if (!notice.empty())
-            AppLog->WriteLine(LogLevelInfo, notice, true);
+        if (notice.Id != 0)
+            AppLog->WriteLine(LogLevelInfo, notice.English(), true);
         AppLog->WriteLine(LogLevelInfo, Format("Loaded %s at last", {path}), true);
         items_.insert(items_.begin(), std::make_move_iterator(found.begin()),
                       std::make_move_iterator(found.end()));

@@ -28,12 +28,14 @@ void TFormCloseIt::FormCreate() {
 
 void TFormAllowIt::FormCreate() {
     Caption = "Allow It List";
+    CaptionId = IDS_ALLOW_IT_LIST;
     CreateList("allowit.pps");
     LoadList();
 }
 
 void TFormTheyWereClosed::FormCreate() {
     Caption = "They Were Closed";
+    CaptionId = IDS_THEY_WERE_CLOSED;
     CreateList("closed.pps");
     SwitchOffTyping(FrameWinDescr);
     LoadList();
@@ -41,6 +43,7 @@ void TFormTheyWereClosed::FormCreate() {
 
 void TFormTheyWereBrowsed::FormCreate() {
     Caption = "They Were Browsed";
+    CaptionId = IDS_THEY_WERE_BROWSED;
     CreateList("browsed.pps");
     SwitchOffTyping(FrameWinDescr);
     LoadList();

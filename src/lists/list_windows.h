@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lists/frame_win_descr.h"
+#include "support/texts.h"
 
 namespace vellomar {
 
@@ -16,7 +17,8 @@ public:
     TFormCloseIt(const TFormCloseIt&) = delete;
     TFormCloseIt& operator=(const TFormCloseIt&) = delete;
 
-    std::string Caption = "Close It List";
+    std::string Caption = "Close It List";  // in English, as the log names the window
+    TTextId CaptionId = IDS_CLOSE_IT_LIST;  // the caption the user reads
     TFrameWinDescr FrameWinDescr;
     std::string ListFileName;
 

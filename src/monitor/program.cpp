@@ -41,20 +41,20 @@ void TErrorReport::Report(const std::string& text) {
         show_(text);
 }
 
-bool TNotices::Tell(const std::string& text) {
-    if (std::find(told_.begin(), told_.end(), text) != told_.end())
+bool TNotices::Tell(const std::string& english, const std::string& shown) {
+    if (std::find(told_.begin(), told_.end(), shown) != told_.end())
         return false;
     if (told_.size() == kMaxNotices)
         told_.pop_front();
-    told_.push_back(text);
+    told_.push_back(shown);
     if (AppLog != nullptr) {
         // One log line: the text's own line breaks become blanks.
-        std::string line = "Notice: " + text;
+        std::string line = "Notice: " + english;
         std::replace_if(
             line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         AppLog->WriteLine(LogLevelAll, line, true);
     }
-    tray_.ShowNotice(text);
+    tray_.ShowNotice(shown);
     return true;
 }
 
@@ -104,6 +104,9 @@ TProgram::TProgram(TPlatform& platform)
                          &FormTheyWereClosed};
     RunInBackground([&] { FormBrantor.FormCreate(platform.VersionReader, platform.ProgramPath); });
     RunInBackground([&] { FormOptions.FormCreate(); });
+    // The lists' notices come next, so they are told in the language chosen.
+    if (platform.UseLanguage)
+        platform.UseLanguage(FormOptions.Language);
     RunInBackground([&] { FormCloseIt.FormCreate(); });
     RunInBackground([&] { FormAllowIt.FormCreate(); });
     RunInBackground([&] { FormTheyWereBrowsed.FormCreate(); });
@@ -165,9 +168,9 @@ void TProgram::Run(const std::function<void()>& event, bool background) {
         if (Hidden(e.what()))
             return;
         if (background)
-            Notices.Tell(e.what());
+            Notices.Tell(e.what(), ShownError(e));
         else
-            Errors.Report(e.what());
+            Errors.Report(ShownError(e));
     }
 }
 
@@ -182,7 +185,7 @@ void TProgram::RunInBackground(const std::function<void()>& event) {
 void TProgram::Tick() {
     // Told from the first tick, after the notices of the start: the one that explains the
     // failures to write comes before them in the log.
-    if (!folderNotice_.empty() && !folderNoticeShown_) {
+    if (folderNotice_.Id != 0 && !folderNoticeShown_) {
         folderNoticeShown_ = true;
         Notices.Tell(folderNotice_);
     }
@@ -194,15 +197,11 @@ void TProgram::Tick() {
     // Once: the program runs on without its log.
     const std::string failure = Log.TakeFailure();
     if (!failure.empty())
-        Notices.Tell("Vellomar cannot write its log, and goes on without it:\n" + failure);
+        Notices.Tell(TText{IDS_NOTICE_NO_LOG, {failure}});
 }
 
-std::string UnwritableFolderNotice(const std::string& folder) {
-    return "Vellomar cannot write in its folder:\n" + folder +
-           "\n\nIt goes on closing pop-ups, but it keeps no log there, and changes to its "
-           "lists are lost when it ends.\n\nTo keep them, move Vellomar to a folder of your "
-           "own, such as %LOCALAPPDATA%\\Programs\\Vellomar (where its installer puts it), "
-           "and start it from there.";
+TText UnwritableFolderNotice(const std::string& folder) {
+    return TText{IDS_NOTICE_FOLDER, {folder}};
 }
 
 }  // namespace vellomar

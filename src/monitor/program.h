@@ -16,6 +16,7 @@
 #include "support/log_file.h"
 #include "support/options.h"
 #include "support/reg_proc.h"
+#include "support/texts.h"
 
 namespace vellomar {
 
@@ -35,6 +36,9 @@ struct TPlatform {
     // The log's date and time separators, from the user's settings.
     char DateSeparator = '/';
     char TimeSeparator = ':';
+    // Puts the texts of the language with this tag in force ("" for Windows' own choice), as
+    // soon as the settings are read and whenever Options stores them anew.
+    std::function<void(const std::string&)> UseLanguage = nullptr;
 };
 
 // Shows an error report unless the same text was shown less than a minute ago or a report is
@@ -62,15 +66,18 @@ private:
 class TNotices {
 public:
     explicit TNotices(TTrayIcon& tray) : tray_(tray) {}
-    // Tells text unless it was told before; false then.
-    bool Tell(const std::string& text);
+    // Tells text unless it was told before; false then. The log has it in English, the
+    // user reads it as shown (in the user's language).
+    bool Tell(const std::string& english, const std::string& shown);
+    bool Tell(const std::string& text) { return Tell(text, text); }
+    bool Tell(const TText& text) { return Tell(text.English(), text.Shown()); }
     const std::deque<std::string>& Told() const { return told_; }
     // Every notice kept, oldest first, for the box the user asks for.
     std::string Text() const;
 
 private:
     TTrayIcon& tray_;
-    std::deque<std::string> told_;  // the last kMaxNotices
+    std::deque<std::string> told_;  // the last kMaxNotices, as the user read them
 };
 
 // How many notices are kept to be read again.
@@ -131,11 +138,11 @@ private:
     void Run(const std::function<void()>& event, bool background);
 
     std::string unwritableFolder_;
-    std::string folderNotice_;
+    TText folderNotice_;
     bool folderNoticeShown_ = false;
 };
 
 // What the user is told when the log cannot be created in the program's folder.
-std::string UnwritableFolderNotice(const std::string& folder);
+TText UnwritableFolderNotice(const std::string& folder);
 
 }  // namespace vellomar

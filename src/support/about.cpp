@@ -2,6 +2,7 @@
 
 #include "support/paths.h"
 #include "support/text_format.h"
+#include "support/texts.h"
 #include "support/version_stamp.h"
 
 namespace vellomar {
@@ -11,12 +12,16 @@ const char* const kGuideFileName = "guide.html";
 
 // The memo is a tip on the two things a new user cannot guess, and the way to the guide.
 TFormAbout::TFormAbout()
-    : Memo1Lines{"Hold down the key chosen in Options to let",
-                 "a pop-up through. Close a pop-up within",
-                 "the set seconds, and it is closed next time.",
-                 "Click here to read the user guide."},
-      Label2Caption("Copyright (C) 2026 Quarnel"),
-      LabelURLCaption(kMakerSite) {}
+    : Label2Caption("Copyright (C) 2026 Quarnel"), LabelURLCaption(kMakerSite) {
+    FormShow();
+}
+
+void TFormAbout::FormShow() {
+    // Where the language is not English, the last line says that the guide is.
+    const TTextId ids[4] = {IDS_ABOUT_TIP1, IDS_ABOUT_TIP2, IDS_ABOUT_TIP3, IDS_ABOUT_GUIDE};
+    for (size_t i = 0; i < 4; ++i)
+        Memo1Lines[i] = Text(ids[i]);
+}
 
 void TFormAbout::FormCreate() {
     Label1Caption = VersionText();

@@ -42,6 +42,8 @@ public:
 
     // Titles the box with VersionText; AppVersion is read by then.
     void FormCreate();
+    // The memo in the language in force.
+    void FormShow();
     // Opens the maker's site with the product name and version in the address. A shell that
     // cannot open it leaves nothing to see.
     void LabelURLClick(TShell& shell);

@@ -9,6 +9,7 @@
 #include "support/ascii.h"
 #include "support/numbers.h"
 #include "support/reg_proc.h"
+#include "support/texts.h"
 #include "support/version_stamp.h"
 
 namespace vellomar {
@@ -84,6 +85,10 @@ void TFormOptions::LoadSettings() {
             UpDown1.Position = timeout;
     }
 
+    // A value of another type, or a tag of none of ours, is no choice: Windows' language then.
+    const TLanguage* chosen = LanguageByTag(TryReadRegString(root, key, "Language").value_or(""));
+    Language = chosen ? std::string(chosen->Tag) : std::string();
+
     CheckBoxAutoStart.Checked = false;
     for (TRegRoot runRoot : {TRegRoot::CurrentUser, TRegRoot::LocalMachine}) {
         std::optional<std::string> entry =
@@ -106,12 +111,16 @@ std::string Attempt(const std::function<bool()>& write) {
     }
 }
 
-std::string StoreSettings(TRegRoot root, const std::string& key, int32_t smart, int32_t timeout) {
+std::string StoreSettings(TRegRoot root, const std::string& key, int32_t smart, int32_t timeout,
+                          const std::string& language) {
     if (root == TRegRoot::CurrentUser && !CreateRegKey(root, key))
         return "the key cannot be created";
     std::string why = Attempt([&] { return WriteRegInteger(root, key, "SwitchSmart", smart); });
     if (why.empty())
-        why = Attempt([&] { return WriteRegInteger(root, key, "MonitorTimeout", timeout); });
+        why = Attempt([&] {
+            return WriteRegInteger(root, key, "MonitorTimeout", timeout) &&
+                   WriteRegString(root, key, "Language", language);
+        });
     return why;
 }
 
@@ -125,10 +134,10 @@ void TFormOptions::SpdBtnOK1Click() {
     std::vector<std::string> problems;
 
     // The settings: where they were read, else the user's own key.
-    std::string why = StoreSettings(SettingsRoot, key, smart, timeout);
+    std::string why = StoreSettings(SettingsRoot, key, smart, timeout, Language);
     if (!why.empty() && SettingsRoot == TRegRoot::LocalMachine) {
         problems.push_back(RegKeyName(SettingsRoot, key) + ": " + why);
-        why = StoreSettings(TRegRoot::CurrentUser, key, smart, timeout);
+        why = StoreSettings(TRegRoot::CurrentUser, key, smart, timeout, Language);
         if (why.empty()) {
             SettingsRoot = TRegRoot::CurrentUser;
             problems.clear();
@@ -173,13 +182,25 @@ void TFormOptions::SpdBtnOK1Click() {
     }
 
     if (!problems.empty()) {
-        std::string text = "Vellomar could not store these settings:";
+        // The reasons come from the system, in its own language; the frame is ours.
+        std::string list;
         for (const auto& p : problems)
-            text += "\n" + p;
-        text += "\n\nYour choices stay in force until Vellomar ends. Cancel closes Options.";
-        throw std::runtime_error(text);
+            list += "\n" + p;
+        throw TTextError(TText{IDS_OPT_NOT_STORED_LIST, {list}});
     }
     ModalResult = TModalResult::OK;
+}
+
+int TFormOptions::LanguageIndex() const {
+    const TLanguage* chosen = LanguageByTag(Language);
+    return chosen ? static_cast<int>(chosen - Languages().data()) + 1 : 0;
+}
+
+void TFormOptions::SelectLanguage(int index) {
+    const auto& languages = Languages();
+    Language = index >= 1 && static_cast<size_t>(index) <= languages.size()
+                   ? std::string(languages[static_cast<size_t>(index) - 1].Tag)
+                   : std::string();
 }
 
 void TFormOptions::UpDown1Click(int step) {

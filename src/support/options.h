@@ -55,6 +55,10 @@ public:
     TEdit EditMonitorTimeout{"3"};
     TUpDown UpDown1;
     TCheckBox CheckBoxAutoStart;
+    // The tag of the language the user chose ("de"), "" for Windows' display language; the
+    // registry value "Language" beside the others. A stored value that names none of ours
+    // reads as "".
+    std::string Language;
     TModalResult ModalResult = TModalResult::None;
     // Where LoadSettings reads and OK writes first; chosen when the form is created.
     TRegRoot SettingsRoot = TRegRoot::LocalMachine;
@@ -78,6 +82,10 @@ public:
 
     // Checks one radio button and unchecks the other two, as a group box does.
     void CheckSmart(int which);
+    // The Language box: 0 is "Windows setting", 1 and on the languages in their order.
+    int LanguageIndex() const;
+    void SelectLanguage(int index);
+
     // One step of the spin arrows (+1 up, -1 down), within Min..Max, no wrap-around.
     void UpDown1Click(int step);
 

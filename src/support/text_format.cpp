@@ -47,8 +47,10 @@ void AppendPadded(std::string& out, std::string_view body, bool negative, int wi
 }  // namespace
 
 void FormatTo(std::string& out, std::string_view pattern, std::initializer_list<FmtArg> args) {
-    const FmtArg* next = args.begin();
-    const FmtArg* end = args.end();
+    FormatTo(out, pattern, args.begin(), args.end());
+}
+
+void FormatTo(std::string& out, std::string_view pattern, const FmtArg* next, const FmtArg* end) {
     size_t i = 0;
     while (i < pattern.size()) {
         char c = pattern[i++];
@@ -114,6 +116,25 @@ std::string Format(std::string_view pattern, std::initializer_list<FmtArg> args)
     out.reserve(pattern.size() + 32);
     FormatTo(out, pattern, args);
     return out;
+}
+
+bool PatternConversions(std::string_view pattern, std::vector<std::string>& conversions) {
+    conversions.clear();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%')
+            continue;
+        const size_t start = i++;
+        if (i < pattern.size() && pattern[i] == '%')
+            continue;
+        while (i < pattern.size() &&
+               ((pattern[i] >= '0' && pattern[i] <= '9') || pattern[i] == '.'))
+            ++i;
+        if (i >= pattern.size() ||
+            std::string_view("duxs").find(pattern[i]) == std::string_view::npos)
+            return false;
+        conversions.emplace_back(pattern.substr(start, i + 1 - start));
+    }
+    return true;
 }
 
 std::string HexText(uint32_t value) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellomar {
 
@@ -39,6 +40,12 @@ std::string Format(std::string_view pattern, std::initializer_list<FmtArg> args)
 
 // Appends the result to out, reusing its storage (for the hot paths).
 void FormatTo(std::string& out, std::string_view pattern, std::initializer_list<FmtArg> args);
+// The same with the arguments [next, end), for a number of them known only at run time.
+void FormatTo(std::string& out, std::string_view pattern, const FmtArg* next, const FmtArg* end);
+
+// The conversions of pattern in order, each as written ("%s", "%2.2d"; "%%" is none), or
+// false when pattern is no pattern Format takes (a "%" that starts no conversion).
+bool PatternConversions(std::string_view pattern, std::vector<std::string>& conversions);
 
 // text with each line longer than width characters broken at blanks into lines of at most
 // width characters; a word longer than that keeps a line of its own. The line breaks of text

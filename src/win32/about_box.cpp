@@ -1,4 +1,6 @@
 #include "win32/about_box.h"
+
+#include "support/texts.h"
 #include "win32/wide_text.h"
 
 #include <string>
@@ -61,9 +63,10 @@ void TWin32AboutBox::Create(HWND owner) {
             memo += "\r\n";
         memo += line;
     }
+    // Four lines, with room for the taller lines of the fonts of Chinese and Japanese.
     memo1_ = layout_.Child("STATIC", memo.c_str(), SS_CENTER | SS_NOTIFY | SS_NOPREFIX,
-                           Place(8, 64, kClientWidth - 16, 66), kIdMemo1, 0, memoFont_);
-    layout_.Child("BUTTON", "OK", BS_OWNERDRAW | WS_TABSTOP,
+                           Place(8, 64, kClientWidth - 16, 76), kIdMemo1, 0, memoFont_);
+    layout_.Child("BUTTON", Text(IDS_OK), BS_OWNERDRAW | WS_TABSTOP,
                   Place((kClientWidth - 75) / 2, 148, 75, 25), IDOK);
 
     // The bottom panel: the notice at the left, the site's address at the right.
@@ -95,6 +98,7 @@ void TWin32AboutBox::ShowModal(TFormAbout& form,
         throw std::runtime_error("Cannot make a visible window modal");
     form_ = &form;
     runEvent_ = &runEvent;
+    form.FormShow();
     form.ModalResult = TModalResult::None;
     closed_ = false;
     // An owned window gets no taskbar button; the owner itself is never shown.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/text_format.h"
+#include "support/texts.h"
 #include "win32/dpi_scale.h"
 #include "win32/modal_window.h"
 #include "win32/speed_button.h"
@@ -47,10 +48,12 @@ enum : int {
 struct TButtonSpec {
     int Id;
     int Left;
-    const char* Hint;
+    TTextId Hint;
 };
 constexpr TButtonSpec kButtons[3] = {
-    {kIdAdd, 2, "Add"}, {kIdEdit, 30, "Edit"}, {kIdDelete, 58, "Delete"}};
+    {kIdAdd, 2, IDS_LIST_ADD}, {kIdEdit, 30, IDS_LIST_EDIT}, {kIdDelete, 58, IDS_LIST_DELETE}};
+
+constexpr TTextId kHeaderTexts[2] = {IDS_LIST_TITLE, IDS_LIST_URL};
 
 std::vector<TWin32ListWindow*>& LiveWindows() {
     static std::vector<TWin32ListWindow*> live;
@@ -184,7 +187,7 @@ TWin32ListWindow::TWin32ListWindow(HINSTANCE instance, TFormCloseIt& form,
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     RegisterClassOnce(instance, kSpeedButtonClass, SpeedButtonProc, 0, nullptr);
     // A tool window: small caption, no taskbar button (WS_EX_APPWINDOW stays off).
-    CreateWindowUtf8(WS_EX_TOOLWINDOW, kWindowClass, form_.Caption.c_str(),
+    CreateWindowUtf8(WS_EX_TOOLWINDOW, kWindowClass, Text(form_.CaptionId),
                      WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kLeft, kTop, kWidth, kHeight, nullptr,
                      nullptr, instance, this);
     if (!wnd_)
@@ -227,7 +230,7 @@ TWin32ListWindow::~TWin32ListWindow() {
 }
 
 void TWin32ListWindow::Show() {
-    SetWindowTextUtf8(wnd_, form_.Caption);
+    ShowTexts();
     // The list box shows the frame's rows, selection and current row from the first look on.
     shownRowsVersion_ = ~uint64_t{0};
     ShowFrame();
@@ -267,19 +270,16 @@ void TWin32ListWindow::CreateControls() {
         return wnd;
     };
     for (size_t i = 0; i < std::size(kButtons); ++i)
-        buttons_[i] = child(0, kSpeedButtonClass, kButtons[i].Hint, 0, kButtons[i].Id);
+        buttons_[i] = child(0, kSpeedButtonClass, Text(kButtons[i].Hint), 0, kButtons[i].Id);
     // The hover text takes a second line where the window is too narrow for the longest one.
     label_ = child(0, "STATIC", "", SS_LEFT | SS_NOPREFIX, kIdLabel);
     header_ = child(0, "SysHeader32", "", HDS_HORZ | HDS_FULLDRAG, kIdHeader);
-    const struct {
-        const char* text;
-        int width;
-    } sections[] = {{"Title", frame_.HeaderSection0Width}, {"URL", frame_.HeaderSection1Width}};
-    for (size_t i = 0; i < std::size(sections); ++i) {
-        std::wstring text = WideFromUtf8(sections[i].text);
+    const int widths[2] = {frame_.HeaderSection0Width, frame_.HeaderSection1Width};
+    for (size_t i = 0; i < std::size(widths); ++i) {
+        std::wstring text = WideFromUtf8(Text(kHeaderTexts[i]));
         HDITEMW item{};
         item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
-        item.cxy = layout_(sections[i].width);
+        item.cxy = layout_(widths[i]);
         item.pszText = text.data();
         item.fmt = HDF_LEFT | HDF_STRING;
         SendMessageW(header_, HDM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
@@ -301,11 +301,11 @@ void TWin32ListWindow::CreateControls() {
     if (!tooltip_)
         return;
     for (size_t i = 0; i < std::size(kButtons); ++i) {
-        std::wstring hint = WideFromUtf8(kButtons[i].Hint);
+        // The hint is asked for when it shows, in the language in force then.
         TTTOOLINFOW tool{};
         tool.cbSize = TTTOOLINFOW_V2_SIZE;
         tool.hwnd = wnd_;
-        tool.lpszText = hint.data();
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.uId = reinterpret_cast<UINT_PTR>(buttons_[i]);
         SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -315,6 +315,24 @@ void TWin32ListWindow::CreateControls() {
         tool.rect = ButtonRect(i);
         SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
+}
+
+void TWin32ListWindow::ShowTexts() {
+    // The window lives as long as the program; the language may have changed since it was
+    // last shown.
+    SetWindowTextUtf8(wnd_, Text(form_.CaptionId));
+    for (size_t i = 0; i < std::size(kHeaderTexts); ++i) {
+        std::wstring text = WideFromUtf8(Text(kHeaderTexts[i]));
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = text.data();
+        SendMessageW(header_, HDM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+    for (size_t i = 0; i < std::size(kButtons); ++i)
+        SetWindowTextUtf8(buttons_[i], Text(kButtons[i].Hint));
+    // The hover text's room follows the longest record line of the language.
+    longestLabel_ = LongestLabelWidth();
+    Layout();
 }
 
 RECT TWin32ListWindow::ButtonRect(size_t index) const {
@@ -328,12 +346,12 @@ RECT TWin32ListWindow::ButtonRect(size_t index) const {
 int TWin32ListWindow::LongestLabelWidth() const {
     // Days 22 to 28 of every month: each weekday and month name in the user's date format.
     HFONT font = layout_.Font();
+    const char* pattern = Text(IDS_LIST_RECORD);
     int widest = 0;
     for (int month = 1; month <= 12; ++month) {
         for (int day = 22; day <= 28; ++day) {
             const TDateTime when = EncodeDateTime({2026, month, day, 23, 59, 59, 0});
-            const std::string text =
-                Format(frame_.WhenFormat, {9999, 9999, LocaleDateTimeText(when)});
+            const std::string text = Format(pattern, {9999, 9999, LocaleDateTimeText(when)});
             widest = std::max(widest, TextWidth(font, text.c_str()));
         }
     }
@@ -654,6 +672,16 @@ LRESULT TWin32ListWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         case WM_NOTIFY: {
             const auto* note = reinterpret_cast<const NMHDR*>(lParam);
+            if (note->code == TTN_GETDISPINFOW && tooltip_ && note->hwndFrom == tooltip_) {
+                auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+                for (size_t i = 0; i < std::size(kButtons); ++i) {
+                    if (note->idFrom == reinterpret_cast<UINT_PTR>(buttons_[i]) ||
+                        note->idFrom == static_cast<UINT_PTR>(kButtons[i].Id))
+                        MultiByteToWideChar(CP_UTF8, 0, Text(kButtons[i].Hint), -1, info->szText,
+                                            static_cast<int>(std::size(info->szText)));
+                }
+                return 0;
+            }
             if (note->hwndFrom != header_ || !header_)
                 break;
             switch (note->code) {

@@ -46,6 +46,8 @@ private:
     // Sizes, fonts and the frame's row height for the window's DPI, then the layout.
     void ApplyDpi();
     RECT ButtonRect(size_t index) const;
+    // Caption, header and hints in the language in force.
+    void ShowTexts();
     // The width of the widest hover text this window may show, in its font.
     int LongestLabelWidth() const;
     void Layout();

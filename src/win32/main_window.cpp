@@ -7,6 +7,8 @@
 
 #include "support/log_file.h"
 #include "support/paths.h"
+#include "support/text_format.h"
+#include "support/texts.h"
 #include "win32/messages.h"
 #include "win32/res/resource.h"
 #include "win32/wide_text.h"
@@ -64,7 +66,8 @@ int TMainWindow::Run() {
     winDescrDialog_ = std::make_unique<TWin32FormWinDescr>(instance_);
     platform_ = std::make_unique<TPlatform>(
         TPlatform{desktop_, registry_, clock_, versionReader_, *tray_, mutex_, *winDescrDialog_,
-                  ModuleFileName(), ShowErrorBox, LocaleDateSeparator(), LocaleTimeSeparator()});
+                  ModuleFileName(), ShowErrorBox, LocaleDateSeparator(), LocaleTimeSeparator(),
+                  [this](const std::string& tag) { UseLanguage(tag); }});
     program_ = std::make_unique<TProgram>(*platform_);
     if (!AddressReaderSwitchedOff(program_->FormOptions.SettingsRoot)) {
         program_->BrowserRegistry.SetAddressReader(addressReader_);
@@ -102,6 +105,16 @@ int TMainWindow::Run() {
     return got == 0 ? static_cast<int>(msg.wParam) : 1;
 }
 
+void TMainWindow::UseLanguage(const std::string& tag) {
+    const TLanguage* chosen = LanguageByTag(tag);
+    const TLanguage& language = chosen ? *chosen : ChooseLanguage(WindowsDisplayLanguages());
+    if (!texts_.Use(language) && AppLog != nullptr)
+        AppLog->WriteLine(LogLevelAll,
+                          Format("No texts for the language %s, English is shown", {language.Tag}),
+                          true);
+    AppTexts = &texts_;
+}
+
 void TMainWindow::Shutdown() {
     windowEvents_.reset();
     if (wnd_) {
@@ -114,6 +127,7 @@ void TMainWindow::Shutdown() {
         w.reset();
     program_.reset();
     tabChannel_.reset();
+    AppTexts = nullptr;
 }
 
 void TMainWindow::EndSession() {
@@ -156,18 +170,21 @@ void TMainWindow::ShowTrayMenu() {
     HMENU menu = CreatePopupMenu();
     // The balloon goes by itself; its text stays here for as long as the program runs.
     if (!program_->Notices.Told().empty()) {
-        AppendMenuA(menu, MF_STRING, IDM_NOTICES, "Notices...");
+        AppendMenuW(menu, MF_STRING, IDM_NOTICES, WideFromUtf8(Text(IDS_MENU_NOTICES)).c_str());
         AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     }
-    AppendMenuA(menu, MF_STRING, IDM_CLOSE_IT, "Close It List");
-    AppendMenuA(menu, MF_STRING, IDM_ALLOW_IT, "Allow It List");
-    AppendMenuA(menu, MF_STRING, IDM_THEY_WERE_CLOSED, "They Were Closed");
-    AppendMenuA(menu, MF_STRING, IDM_THEY_WERE_BROWSED, "They Were Browsed");
+    const auto item = [&](UINT id, TTextId text) {
+        AppendMenuW(menu, MF_STRING, id, WideFromUtf8(Text(text)).c_str());
+    };
+    item(IDM_CLOSE_IT, IDS_CLOSE_IT_LIST);
+    item(IDM_ALLOW_IT, IDS_ALLOW_IT_LIST);
+    item(IDM_THEY_WERE_CLOSED, IDS_THEY_WERE_CLOSED);
+    item(IDM_THEY_WERE_BROWSED, IDS_THEY_WERE_BROWSED);
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu, MF_STRING, IDM_OPTIONS, "Options");
-    AppendMenuA(menu, MF_STRING, IDM_ABOUT, "About");
+    item(IDM_OPTIONS, IDS_OPTIONS);
+    item(IDM_ABOUT, IDS_ABOUT);
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu, MF_STRING, IDM_EXIT, "Exit");
+    item(IDM_EXIT, IDS_EXIT);
     POINT p;
     GetCursorPos(&p);
     // Without the foreground the menu would not close when the user clicks elsewhere.
@@ -191,8 +208,11 @@ void TMainWindow::MenuCommand(UINT id) {
         }
         case IDM_OPTIONS:
             RunEvent([&] {
-                optionsDialog_->ShowModal(program_->FormOptions,
-                                          [this](const auto& e) { RunEvent(e); });
+                // The language chosen is in force for the windows opened after it.
+                if (optionsDialog_->ShowModal(program_->FormOptions, [this](const auto& e) {
+                        RunEvent(e);
+                    }) == TModalResult::OK)
+                    platform_->UseLanguage(program_->FormOptions.Language);
             });
             break;
         case IDM_ABOUT:

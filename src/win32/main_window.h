@@ -15,6 +15,7 @@
 #include "win32/registry_win32.h"
 #include "win32/system_win32.h"
 #include "win32/tab_channel.h"
+#include "win32/texts_win32.h"
 #include "win32/tray_win32.h"
 #include "win32/version_win32.h"
 #include "win32/win_descr_dialog.h"
@@ -46,6 +47,8 @@ private:
     // The window's text shows the form's caption ("===N" from the first tick on).
     void MirrorCaption();
     void MenuCommand(UINT id);
+    // The language the setting names ("" or none of ours: Windows' display language).
+    void UseLanguage(const std::string& tag);
     // The monitor's early look, and the timer of the next one it asks for.
     void EarlyLook();
     // Destroys the windows and the program; the lists that changed are saved on the way.
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<TWin32TrayIcon> tray_;
     std::unique_ptr<TWin32FormWinDescr> winDescrDialog_;
     TMsaaAddressReader addressReader_;  // outlives the program, which reads through it
+    TWin32Texts texts_;                 // outlives every window that shows its texts
     std::unique_ptr<TPlatform> platform_;
     std::unique_ptr<TTabChannel> tabChannel_;  // outlives the program, whose relays send through it
     std::unique_ptr<TProgram> program_;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "support/texts.h"
 #include "win32/modal_window.h"
 #include "win32/wide_text.h"
 
@@ -11,13 +12,14 @@ namespace {
 
 const char kClassName[] = "VellomarOptions";
 constexpr int kClientWidth = 200;
-constexpr int kClientHeight = 236;
+constexpr int kClientHeight = 280;
 
 // Control IDs of this dialog.
 constexpr int kIdRBSmart1 = 3001;  // 3002 and 3003 follow
 constexpr int kIdEditMonitorTimeout = 3004;
 constexpr int kIdUpDown1 = 3005;
 constexpr int kIdCheckBoxAutoStart = 3006;
+constexpr int kIdComboLanguage = 3007;
 
 // Panel1's frame: raised inner and lowered outer bevel.
 constexpr RECT kPanel1{4, 92, 196, 170};
@@ -32,7 +34,7 @@ void PaintBevels(HWND wnd, HDC dc, bool withBackground, const TDpiScale& scale) 
     DrawEdge(dc, &panel, EDGE_ETCHED, BF_RECT);
 }
 
-const char* const kRadioCaptions[3] = {"Hold Down Ctrl", "Hold Down Shift", "Hold Down Ctrl+Shift"};
+constexpr TTextId kRadioCaptions[3] = {IDS_OPT_CTRL, IDS_OPT_SHIFT, IDS_OPT_CTRL_SHIFT};
 
 }  // namespace
 
@@ -45,48 +47,62 @@ TWin32OptionsDialog::TWin32OptionsDialog(HINSTANCE instance) : instance_(instanc
 void TWin32OptionsDialog::Create() {
     // No system menu, so no title-bar buttons; a tool window, so no taskbar button.
     wnd_ = CreateCentredWindow(
-        instance_, kClassName, "Options", WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+        instance_, kClassName, Text(IDS_OPTIONS), WS_POPUP | WS_CAPTION | DS_MODALFRAME,
         WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight, nullptr, this);
 
     layout_.Attach(wnd_);
     // Room for the message font of today's systems, whose lines are up to 16 pixels high.
-    layout_.Child("BUTTON", "To Allow Popups Temporarily", BS_GROUPBOX | WS_GROUP,
-                  Place(4, 4, 192, 82), -1);
+    layout_.Child("BUTTON", Text(IDS_OPT_GROUP), BS_GROUPBOX | WS_GROUP, Place(4, 4, 192, 82), -1);
     for (int i = 0; i < 3; ++i) {
         DWORD style = BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
-        radio_[i] = layout_.Child("BUTTON", kRadioCaptions[i], style,
+        radio_[i] = layout_.Child("BUTTON", Text(kRadioCaptions[i]), style,
                                   Place(14, 22 + 20 * i, 176, 17), kIdRBSmart1 + i);
     }
 
     // The memo is read-only and borderless: a static shows it the same.
-    layout_.Child("STATIC", "If browser window was closed \r\nquickly add one to Close It List. ",
-                  SS_LEFT | WS_GROUP, Place(8, 98, 186, 34), -1);
-    labelCheck_ = layout_.Child("STATIC", "Check window for", SS_LEFT, Place(0, 0, 0, 0), -1);
+    layout_.Child("STATIC", Text(IDS_OPT_LEARN), SS_LEFT | WS_GROUP, Place(8, 98, 186, 34), -1);
+    labelCheck_ = layout_.Child("STATIC", Text(IDS_OPT_CHECK), SS_LEFT, Place(0, 0, 0, 0), -1);
     editMonitorTimeout_ = layout_.Child("EDIT", "", ES_READONLY | ES_LEFT | WS_GROUP | WS_TABSTOP,
                                         Place(0, 0, 0, 0), kIdEditMonitorTimeout, WS_EX_CLIENTEDGE);
     // No UDS_SETBUDDYINT: the form decides the number, the arrows only report clicks.
     upDown_ = layout_.Child(UPDOWN_CLASSA, "", UDS_ALIGNRIGHT | UDS_ARROWKEYS, Place(0, 0, 0, 0),
                             kIdUpDown1);
-    labelSec_ = layout_.Child("STATIC", "sec.", SS_LEFT, Place(0, 0, 0, 0), -1);
-    ArrangeSeconds();
+    labelSec_ = layout_.Child("STATIC", Text(IDS_OPT_SECONDS), SS_LEFT, Place(0, 0, 0, 0), -1);
 
     checkBoxAutoStart_ =
-        layout_.Child("BUTTON", "Auto Start", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
-                      Place(12, 178, 120, 17), kIdCheckBoxAutoStart);
-    okButton_ = layout_.Child("BUTTON", "OK", BS_OWNERDRAW | WS_GROUP | WS_TABSTOP,
-                              Place(16, 204, 75, 25), IDOK);
-    cancelButton_ = layout_.Child("BUTTON", "Cancel", BS_OWNERDRAW | WS_TABSTOP,
-                                  Place(109, 204, 75, 25), IDCANCEL);
+        layout_.Child("BUTTON", Text(IDS_OPT_AUTO_START), BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
+                      Place(12, 178, 176, 17), kIdCheckBoxAutoStart);
+    labelLanguage_ =
+        layout_.Child("STATIC", Text(IDS_OPT_LANGUAGE), SS_LEFT, Place(0, 0, 0, 0), -1);
+    comboLanguage_ =
+        layout_.Child("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP | WS_TABSTOP,
+                      Place(0, 0, 0, 0), kIdComboLanguage);
+    // Each language by its own name, so that anyone finds theirs whatever is shown now.
+    SendMessageW(comboLanguage_, CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(WideFromUtf8(Text(IDS_OPT_WINDOWS_LANGUAGE)).c_str()));
+    for (const TLanguage& language : Languages())
+        SendMessageW(comboLanguage_, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(WideFromUtf8(language.OwnName).c_str()));
+    okButton_ = layout_.Child("BUTTON", Text(IDS_OK), BS_OWNERDRAW | WS_GROUP | WS_TABSTOP,
+                              Place(16, 248, 75, 25), IDOK);
+    cancelButton_ = layout_.Child("BUTTON", Text(IDS_CANCEL), BS_OWNERDRAW | WS_TABSTOP,
+                                  Place(109, 248, 75, 25), IDCANCEL);
+    ArrangeSeconds();
 }
 
 void TWin32OptionsDialog::ArrangeSeconds() {
     // One line: the label as wide as its text in this font, then the field, then "sec.".
     const TDpiScale& scale = layout_.Scale();
-    const int label = scale.Unscale(TextWidth(layout_.Font(), "Check window for")) + 2;
+    const int label = scale.Unscale(TextWidth(layout_.Font(), Text(IDS_OPT_CHECK))) + 2;
     const int left = 10, edit = left + label + 4, sec = edit + 40 + 4;
     layout_.Place(labelCheck_, Place(left, 142, label, 16));
     layout_.Place(editMonitorTimeout_, Place(edit, 139, 40, 21));
     layout_.Place(labelSec_, Place(sec, 142, 190 - sec, 16));
+    // The language's label, and below it the box, as wide as the dialog lets it be: the
+    // languages' own names are long in some of them.
+    layout_.Place(labelLanguage_, Place(12, 202, 176, 16));
+    // A drop-down list is as high as its closed field; the list below it opens on demand.
+    layout_.Place(comboLanguage_, Place(12, 219, 176, 200));
     // The arrows sit at the right end of the seconds field, at its new size.
     SendMessageW(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
 }
@@ -103,6 +119,7 @@ void TWin32OptionsDialog::Mirror() {
     SendMessageW(upDown_, UDM_SETPOS32, 0, static_cast<LPARAM>(form.UpDown1.Position));
     SendMessageW(checkBoxAutoStart_, BM_SETCHECK,
                  form.CheckBoxAutoStart.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(comboLanguage_, CB_SETCURSEL, static_cast<WPARAM>(form.LanguageIndex()), 0);
 }
 
 void TWin32OptionsDialog::Run(const std::function<void()>& event) {
@@ -167,6 +184,11 @@ LRESULT TWin32OptionsDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM l
                 form.CheckBoxAutoStart.Checked =
                     SendMessageW(checkBoxAutoStart_, BM_GETCHECK, 0, 0) == BST_CHECKED;
                 Mirror();
+                return 0;
+            }
+            if (id == kIdComboLanguage && HIWORD(wParam) == CBN_SELCHANGE) {
+                const auto index = SendMessageW(comboLanguage_, CB_GETCURSEL, 0, 0);
+                form.SelectLanguage(static_cast<int>(index));
                 return 0;
             }
             if (id == IDOK) {

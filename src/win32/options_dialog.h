@@ -43,6 +43,8 @@ private:
     HWND editMonitorTimeout_ = nullptr;
     HWND upDown_ = nullptr;
     HWND checkBoxAutoStart_ = nullptr;
+    HWND labelLanguage_ = nullptr;
+    HWND comboLanguage_ = nullptr;
     HWND okButton_ = nullptr;
     HWND cancelButton_ = nullptr;
     TFormOptions* form_ = nullptr;

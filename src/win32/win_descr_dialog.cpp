@@ -1,8 +1,11 @@
 #include "win32/win_descr_dialog.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
+#include "support/texts.h"
+#include "win32/dpi_scale.h"
 #include "win32/modal_window.h"
 #include "win32/wide_text.h"
 
@@ -22,18 +25,29 @@ TWin32FormWinDescr::TWin32FormWinDescr(HINSTANCE instance) : instance_(instance)
 
 void TWin32FormWinDescr::Create(HWND owner) {
     wnd_ = CreateCentredWindow(
-        instance_, kClassName, "Browser Window Description", WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+        instance_, kClassName, Text(IDS_DESCR_CAPTION), WS_POPUP | WS_CAPTION | DS_MODALFRAME,
         WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight, owner, this);
     layout_.Attach(wnd_);
     layout_.Child("STATIC", "", SS_SUNKEN, Place(2, 2, 423, 59), -1);
-    layout_.Child("STATIC", "Title", 0, Place(8, 12, 32, 16), -1);
-    layout_.Child("STATIC", "URL", 0, Place(8, 36, 32, 16), -1);
-    editCaption_ = layout_.Child("EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, Place(42, 9, 377, 23),
-                                 100, WS_EX_CLIENTEDGE);
-    editURL_ = layout_.Child("EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, Place(42, 33, 377, 23), 101,
+    HWND title = layout_.Child("STATIC", Text(IDS_LIST_TITLE), 0, Place(0, 0, 0, 0), -1);
+    HWND url = layout_.Child("STATIC", Text(IDS_LIST_URL), 0, Place(0, 0, 0, 0), -1);
+    editCaption_ = layout_.Child("EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, Place(0, 0, 0, 0), 100,
+                                 WS_EX_CLIENTEDGE);
+    editURL_ = layout_.Child("EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, Place(0, 0, 0, 0), 101,
                              WS_EX_CLIENTEDGE);
-    layout_.Child("BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, Place(140, 68, 75, 25), IDOK);
-    layout_.Child("BUTTON", "Cancel", WS_TABSTOP, Place(236, 68, 75, 25), IDCANCEL);
+    // The labels as wide as the longer of them in this font, the fields in the rest.
+    const TDpiScale& scale = layout_.Scale();
+    int label = 32;
+    for (TTextId id : {IDS_LIST_TITLE, IDS_LIST_URL})
+        label = std::max(label, scale.Unscale(TextWidth(layout_.Font(), Text(id))) + 2);
+    const int field = 8 + label + 2;
+    layout_.Place(title, Place(8, 12, label, 16));
+    layout_.Place(url, Place(8, 36, label, 16));
+    layout_.Place(editCaption_, Place(field, 9, 419 - field, 23));
+    layout_.Place(editURL_, Place(field, 33, 419 - field, 23));
+    layout_.Child("BUTTON", Text(IDS_OK), WS_TABSTOP | BS_DEFPUSHBUTTON, Place(140, 68, 75, 25),
+                  IDOK);
+    layout_.Child("BUTTON", Text(IDS_CANCEL), WS_TABSTOP, Place(236, 68, 75, 25), IDCANCEL);
 }
 
 void TWin32FormWinDescr::Finish(TModalResult result) {

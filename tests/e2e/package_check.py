@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What the packages in dist/ hold, for both architectures (the x86 installer cannot run here):
-each zip and each installer carries exactly the program, the user guide and the licence; the
-program is the right architecture, has no debug sections and carries the version of version.h;
+each zip and each installer carries exactly the program, the user guide and the licence (the zip
+also the language files, each of the program's architecture); the program is the right
+architecture, has no debug sections and carries the version of version.h;
 the installer and the zip ship the same bytes."""
 import json
 import os
@@ -20,6 +21,9 @@ OBJDUMP = os.environ.get("VELLOMAR_OBJDUMP", "x86_64-w64-mingw32-objdump")
 MACHINES = {"x64": 0x8664, "x86": 0x14C}
 SHIPPED = ("vellomar.exe", "vellomar-host.exe", "com.quarnel.vellomar.json",
            "com.quarnel.vellomar.firefox.json", "guide.html", "LICENSE.txt")
+# The texts of each language besides English, beside the program (the zip's last files).
+LANGUAGE_FILES = tuple(f"vellomar.{tag}.dll" for tag in sorted(
+    ("de", "es", "fr", "it", "ja", "pt-BR", "ru", "zh-Hans")))
 # What NSIS itself unpacks for its pages and calls, besides our files and the uninstaller it writes.
 NSIS_OWN = re.compile(r"^\$PLUGINSDIR/")
 # The installer's languages: its file in packaging/lang, and the language of NSIS's it inserts.
@@ -61,7 +65,8 @@ def check_zip(checks, arch):
     path = dist_file(arch, "portable.zip")
     with zipfile.ZipFile(path) as z:
         names = z.namelist()
-        checks.equal(names, [f"Vellomar/{n}" for n in SHIPPED], f"{path.name} holds the Vellomar folder's files")
+        checks.equal(names, [f"Vellomar/{n}" for n in SHIPPED + LANGUAGE_FILES],
+                     f"{path.name} holds the Vellomar folder's files")
         files = {n.split("/", 1)[1]: z.read(n) for n in names if "/" in n}
     for name, source in (("guide.html", "docs/guide.html"), ("LICENSE.txt", "LICENSE.txt"),
                          ("com.quarnel.vellomar.json", "packaging/com.quarnel.vellomar.json"),
@@ -69,6 +74,10 @@ def check_zip(checks, arch):
         checks.check(files.get(name) == (SOURCE_DIR / source).read_bytes(), f"{path.name}: {name} is {source}")
     if "vellomar.exe" in files:
         check_program(checks, arch, files["vellomar.exe"], path.name)
+    for name in LANGUAGE_FILES:
+        data = files.get(name, b"")
+        checks.check(data[:2] == b"MZ" and pe_machine(data) == MACHINES[arch],
+                     f"{path.name}: {name} is a file of the {arch} program's")
     return files
 
 

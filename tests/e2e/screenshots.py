@@ -2,8 +2,10 @@
 """Pictures of every window of the real program under Wine, at 96, 120, 144 and 192 DPI.
 
 For each DPI the program starts in a fresh folder with a few records in each list; then the
-tray, the four list windows (a record hovered), the description dialog, Options and About are
-saved as PNGs into the folder given (default build/screenshots), named WINDOW-DPI.png.
+tray, its menu, the four list windows (a record hovered), the description dialog, Options and
+About are saved as PNGs into the folder given (default build/screenshots), named WINDOW-DPI.png.
+The same again in each of the other languages at 96 and 192 DPI, the program run in that
+language's locale, into lang/ beside them, named WINDOW-LANGUAGE-DPI.png.
 Used by scripts/screenshots, which builds the programs and sets the environment.
 """
 import subprocess
@@ -13,11 +15,17 @@ from pathlib import Path
 import wine_env
 from test_list_window_drag import Desktop
 from vellomar_app import OPTIONS_CLASS, WM_CLOSE, WM_COMMAND, Vellomar, record_text, write_list
+from test_languages import LOCALES, language_texts, seen
 from wine_env import Wine, scenario_dir, wait_for
+from wine_tray import WineTray
 
 DPIS = (96, 120, 144, 192)
-LISTS = ((1001, "Close It List", "closeit"), (1002, "Allow It List", "allowit"),
-         (1003, "They Were Closed", "closed"), (1004, "They Were Browsed", "browsed"))
+LANGUAGE_DPIS = (96, 192)
+LISTS = ((1001, "IDS_CLOSE_IT_LIST", "closeit"), (1002, "IDS_ALLOW_IT_LIST", "allowit"),
+         (1003, "IDS_THEY_WERE_CLOSED", "closed"), (1004, "IDS_THEY_WERE_BROWSED", "browsed"))
+ENGLISH = {"IDS_CLOSE_IT_LIST": "Close It List", "IDS_ALLOW_IT_LIST": "Allow It List",
+           "IDS_THEY_WERE_CLOSED": "They Were Closed", "IDS_THEY_WERE_BROWSED": "They Were Browsed",
+           "IDS_LIST_RECORD": "Record %d from %d. Added: %s"}
 IDM_OPTIONS, IDM_ABOUT = 1005, 1006
 RECORDS = {
     "closeit.pps": [("Free Prize Inside!", "http://prizes.example/win", 0),
@@ -60,9 +68,16 @@ def tray_rect(desk):
     return None
 
 
-def capture(wine, dpi, out):
+def capture(wine, dpi, out, tag=None):
+    """The pictures at dpi, in the language tag (None: English, the machine's locale)."""
     wine.set_dpi(dpi)
-    folder = scenario_dir(f"screenshots_{dpi}")
+    texts = language_texts(tag) if tag else ENGLISH
+    program = Wine()
+    if tag:
+        program.env["LC_ALL"] = f"{LOCALES[tag]}.UTF-8"
+    suffix = f"-{tag}-{dpi}" if tag else f"-{dpi}"
+    record = seen(texts["IDS_LIST_RECORD"].split("%d")[0])
+    folder = scenario_dir(f"screenshots_{tag or 'en'}_{dpi}")
     for name, records in RECORDS.items():
         write_list(folder / name, [record_text(t, u, f, 1765000000 + 5000 * i)
                                    for i, (t, u, f) in enumerate(records)])
@@ -70,28 +85,37 @@ def capture(wine, dpi, out):
     shots = []
 
     def save(name, geometry):
-        path = out / f"{name}-{dpi}.png"
+        path = out / f"{name}{suffix}.png"
         shoot(desk, geometry, path)
         shots.append(path)
 
-    with Vellomar(wine, folder) as app:
+    with Vellomar(program, folder) as app:
         app.start()
         tray = wait_for(lambda: tray_rect(desk), 30, "the Wine System Tray window")
         save("tray", tray)
+        # The menu, with the pointer away from it, then closed again.
+        WineTray(wine).click(3)
+        wait_for(lambda: (r := desk.rect("#32768")) and r[4], 30, "the tray menu")
+        menu = window_rect(desk, "#32768")
+        desk.xdo("mousemove", menu[2] + 40, menu[1])
+        save("menu", menu)
+        # A click beside a menu closes it, as on Windows.
+        desk.xdo("mousemove", menu[2] + 40, menu[3] + 40, "click", 1)
+        wait_for(lambda: not ((r := desk.rect("#32768")) and r[4]), 30, "the tray menu to close")
         for command, caption, name in LISTS:
-            target = f"VellomarListWindow|{caption}"
+            target = f"VellomarListWindow|{texts[caption]}"
             app.post(WM_COMMAND, command)
             desk.wait_visible(target)
             rows = desk.list_rect(target)
             desk.xdo("mousemove", rows[0] + 40, rows[1] + rows[5] // 2)
-            wait_for(lambda: (desk.winmsg(f"{target}>STATIC", "text") or "").startswith("Record"), 30,
+            wait_for(lambda: (desk.winmsg(f"{target}>STATIC", "text") or "").startswith(record), 30,
                      "the hover label")
             save(f"list-{name}", window_rect(desk, target))
             if command != 1001:
                 desk.winmsg(target, "post", WM_CLOSE, 0, 0)
                 desk.wait_visible(target, False)
 
-        close_it = "VellomarListWindow|Close It List"
+        close_it = f"VellomarListWindow|{texts['IDS_CLOSE_IT_LIST']}"
         add = desk.rect(close_it, "VellomarSpeedButton")
         desk.click(((add[0] + add[2]) // 2, (add[1] + add[3]) // 2))
         wait_for(lambda: app.window_exists("VellomarWinDescr"), 30, "the description dialog")
@@ -127,6 +151,10 @@ def main():
     try:
         for dpi in DPIS:
             shots += capture(wine, dpi, out)
+        (out / "lang").mkdir(exist_ok=True)
+        for tag in LOCALES:
+            for dpi in LANGUAGE_DPIS:
+                shots += capture(wine, dpi, out / "lang", tag)
     finally:
         try:
             wine.set_dpi(96)

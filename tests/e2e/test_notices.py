@@ -10,7 +10,7 @@ import subprocess
 from fake_browser import Fakes, run_scenario
 from screenshots import tray_rect
 from test_settings_places import read_only
-from vellomar_app import WM_COMMAND, Vellomar, list_bytes, record_text
+from vellomar_app import WM_COMMAND, Vellomar, list_bytes, program_files, record_text
 from wine_env import DPI, STATE, Wine, scenario_dir, wait_for
 from wine_tray import WineTray
 
@@ -116,7 +116,7 @@ def read_only_folder(wine, checks):
             checks.check("cannot write in its folder" in text and "notices_read_only" in text,
                          "the tray menu's Notices... names the folder", text)
             closes_in_time(checks, app, fakes, "after the notice was read")
-    checks.equal(sorted(p.name for p in folder.iterdir()), ["vellomar.exe"],
+    checks.equal(sorted(p.name for p in folder.iterdir()), program_files(),
                  "nothing was written in the read-only folder")
 
 

@@ -8,7 +8,7 @@ import subprocess
 from contextlib import contextmanager
 
 from fake_browser import Fakes, run_scenario
-from vellomar_app import OPTIONS_CLASS, SHOW_OPTIONS_MESSAGE, WM_COMMAND, Vellomar
+from vellomar_app import OPTIONS_CLASS, SHOW_OPTIONS_MESSAGE, WM_COMMAND, Vellomar, program_files
 from wine_env import SETTINGS_KEY, Wine, scenario_dir, wait_for
 
 USER_KEY = r"HKCU\Software\Quarnel\Vellomar"
@@ -126,7 +126,7 @@ def read_only_folder(wine, checks):
                 checks.check(True, "no box about the folder or the saves")
             checks.equal(app.end_session(), "1", "the end of the session is still answered")
             checks.equal(app.wait_exit(), 0, "and the program ends cleanly")
-    checks.equal(sorted(p.name for p in folder.iterdir()), ["vellomar.exe"],
+    checks.equal(sorted(p.name for p in folder.iterdir()), program_files(),
                  "nothing was written in the read-only folder")
 
 

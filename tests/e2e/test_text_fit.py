@@ -27,7 +27,8 @@ def measure(wine, folder, target):
     rc = wine.run([str(TEST_BIN / "textfit.exe"), out.name, target], cwd=folder, timeout=60)
     if rc != 0 or not out.exists():
         raise AssertionError(f"textfit.exe could not measure {target} ({rc})")
-    lines = out.read_text(encoding="latin-1").splitlines()
+    # UTF-8, one line a control; the texts' own line breaks are blanks there.
+    lines = [line for line in out.read_text(encoding="utf-8", errors="replace").split("\n") if line]
     return lines[0], [tuple(line.split("\t")) for line in lines[1:]]
 
 

@@ -56,6 +56,13 @@ def write_list(path, texts, version=1):
     path.write_bytes(list_bytes(texts, version))
 
 
+def program_files():
+    """The names of the program's own files, as Vellomar() copies them into a folder: the
+    program and the texts of its languages."""
+    texts = Path(os.environ["VELLOMAR_EXE"]).parent.glob("vellomar.*.dll")
+    return sorted(["vellomar.exe", *(p.name for p in texts)])
+
+
 class Vellomar:
     def __init__(self, wine, folder, program=None, work=None):
         """The program is copied into `folder`, unless `program` names an installed one, which
@@ -66,6 +73,10 @@ class Vellomar:
         if program is None:
             self.exe = self.folder / "vellomar.exe"
             shutil.copy(os.environ["VELLOMAR_EXE"], self.exe)
+            # The texts of the languages besides English live in files beside the program.
+            for name in program_files():
+                if name != "vellomar.exe":
+                    shutil.copy(Path(os.environ["VELLOMAR_EXE"]).parent / name, self.folder / name)
         else:
             self.exe = Path(program)
         # The log and the lists are beside the program.

@@ -64,7 +64,7 @@ TEST(Monitor, AFolderThatCannotBeWrittenIsToldOnceAndPopupsAreStillClosed) {
     EXPECT_TRUE(w.tray.notices.empty()) << "told from the first tick";
     w.Tick();
     ASSERT_EQ(w.tray.notices.size(), 1u);
-    EXPECT_EQ(w.tray.notices[0], UnwritableFolderNotice(AppDirFile("")));
+    EXPECT_EQ(w.tray.notices[0], UnwritableFolderNotice(AppDirFile("")).English());
     EXPECT_NE(w.tray.notices[0].find("cannot write in its folder"), std::string::npos);
 
     HWnd popup = w.OpenExplorer("Win a prize", "http://ads/", {0, 0, 800, 600}, false);
@@ -127,7 +127,7 @@ TEST(Monitor, TheFolderNoticeDoesNotHideALoadError) {
     ASSERT_EQ(w.tray.notices.size(), 2u);
     EXPECT_EQ(w.tray.notices[0].find("Cannot read file \"" + w.dir.File("allowit.pps") + "\""), 0u)
         << w.tray.notices[0];
-    EXPECT_EQ(w.tray.notices[1], UnwritableFolderNotice(AppDirFile("")));
+    EXPECT_EQ(w.tray.notices[1], UnwritableFolderNotice(AppDirFile("")).English());
     EXPECT_TRUE(w.errors.empty()) << "never a box";
 }
 

@@ -354,3 +354,53 @@ TEST_F(Options, AnAutoStartEntryOnlyAnAdministratorCanRemoveIsReported) {
 
 }  // namespace
 }  // namespace vellomar
+
+namespace vellomar {
+namespace {
+
+// The value "Language" names one of ours or means Windows' own language: a value of another
+// type, an unknown or damaged tag, reads as the Windows setting and is written back as "".
+TEST_F(Options, TheLanguageIsOneOfOursOrTheWindowsSetting) {
+    const struct {
+        std::optional<TRegValue> stored;
+        const char* loaded;
+        int index;
+    } cases[] = {
+        {std::nullopt, "", 0},
+        {TRegValue{TRegType::String, {'d', 'e', 0}}, "de", 2},
+        {TRegValue{TRegType::String, {'P', 'T', '-', 'b', 'r', 0}}, "pt-BR", 6},
+        {TRegValue{TRegType::String, {'j', 'a', 0}}, "ja", 9},
+        {TRegValue{TRegType::String, {'x', 'x', 0}}, "", 0},
+        {TRegValue{TRegType::String, {0}}, "", 0},
+        {TRegValue{TRegType::DWord, {7, 0, 0, 0}}, "", 0},
+        {TRegValue{TRegType::Binary, {'d', 'e'}}, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        program.shared.DeleteRegValue(HKLM, kKey, "Language");
+        if (c.stored)
+            program.registry.SetValue(HKLM, kKey, "Language", *c.stored);
+        form.FormCreate();
+        EXPECT_EQ(form.Language, c.loaded);
+        EXPECT_EQ(form.LanguageIndex(), c.index);
+    }
+}
+
+TEST_F(Options, TheLanguageChosenIsStoredBesideTheOtherSettings) {
+    form.FormCreate();
+    const struct {
+        int index;
+        const char* stored;
+    } cases[] = {{1, "en"}, {8, "zh-Hans"}, {0, ""}, {10, ""}, {-1, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        form.SelectLanguage(c.index);
+        form.SpdBtnOK1Click();
+        EXPECT_EQ(program.shared.TryReadRegString(HKLM, kKey, "Language"), c.stored);
+        form.FormShow();
+        EXPECT_EQ(form.Language, c.stored);
+    }
+}
+
+}  // namespace
+}  // namespace vellomar

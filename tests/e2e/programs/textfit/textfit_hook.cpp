@@ -23,10 +23,25 @@ struct TControl {
     bool Container;
 };
 
+// Texts are UTF-8 here, fetched and measured through the wide functions whatever the code page.
+std::string Utf8(const wchar_t* text) {
+    char out[4096] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out - 1, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text) {
+    std::wstring out(text.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      out.data(), static_cast<int>(out.size()));
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
 std::string Text(HWND wnd) {
-    char text[1024] = {};
-    GetWindowTextA(wnd, text, sizeof text);
-    return text;
+    wchar_t text[1024] = {};
+    GetWindowTextW(wnd, text, 1024);
+    return Utf8(text);
 }
 
 std::string Lower(std::string s) {
@@ -47,7 +62,8 @@ SIZE Measure(HDC dc, const std::string& text, const TEXTMETRICA& tm) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         SIZE size{};
-        GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+        const std::wstring wide = Wide(line);
+        GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
         need.cx = std::max(need.cx, size.cx);
         need.cy += tm.tmHeight;
         if (end == std::string::npos)
@@ -90,7 +106,8 @@ void MeasureControl(std::FILE* f, const TControl& c, int dpi) {
         if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT) {
             // These wrap at words: the text must fit in as many lines as the control is high.
             RECT wrapped{0, 0, have.cx, 0};
-            DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
+            const std::wstring wide = Wide(text);
+            DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &wrapped,
                       DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS |
                           ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
             report(c.Class, text, SIZE{wrapped.right, wrapped.bottom}, have);
@@ -117,6 +134,17 @@ void MeasureControl(std::FILE* f, const TControl& c, int dpi) {
                 break;
         }
         report(c.Class, text, need, have);
+    } else if (cls == "combobox") {
+        // Every item of the list, since the closed field shows the chosen one beside its arrow.
+        const int count = static_cast<int>(SendMessageA(c.Wnd, CB_GETCOUNT, 0, 0));
+        const SIZE room{have.cx - GetSystemMetrics(SM_CXVSCROLL) - 2 * scaled(3), have.cy};
+        for (int i = 0; i < count; ++i) {
+            wchar_t wide[256] = {};
+            if (SendMessageW(c.Wnd, CB_GETLBTEXTLEN, i, 0) < 256)
+                SendMessageW(c.Wnd, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wide));
+            const std::string item = Utf8(wide);
+            report(c.Class + ":" + std::to_string(i), item, Measure(dc, item, tm), room);
+        }
     } else if (cls == "edit") {
         const LRESULT margins = SendMessageA(c.Wnd, EM_GETMARGINS, 0, 0);
         SIZE need = Measure(dc, text.empty() ? std::string("20") : text, tm);
@@ -128,13 +156,14 @@ void MeasureControl(std::FILE* f, const TControl& c, int dpi) {
     } else if (cls == "sysheader32") {
         const int count = static_cast<int>(SendMessageA(c.Wnd, HDM_GETITEMCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
-            char buffer[256] = {};
-            HDITEMA item{};
+            wchar_t wide[256] = {};
+            HDITEMW item{};
             item.mask = HDI_TEXT | HDI_WIDTH;
-            item.pszText = buffer;
-            item.cchTextMax = sizeof buffer;
-            SendMessageA(c.Wnd, HDM_GETITEMA, static_cast<WPARAM>(i),
+            item.pszText = wide;
+            item.cchTextMax = 256;
+            SendMessageW(c.Wnd, HDM_GETITEMW, static_cast<WPARAM>(i),
                          reinterpret_cast<LPARAM>(&item));
+            const std::string buffer = Utf8(wide);
             SIZE need = Measure(dc, buffer, tm);
             need.cx += 2 * 3 * GetSystemMetrics(SM_CXEDGE);  // the section's text margins
             report(c.Class + ":" + std::to_string(i), buffer, need, SIZE{item.cxy, have.cy});
@@ -171,6 +200,20 @@ void MeasureWindow(HWND wnd, const char* path) {
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(wnd, screen);
     std::fprintf(f, "DPI %d\n", dpi);
+    char cls[32] = {};
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (std::string(cls) == "#32768") {
+        // A popup menu sizes itself to its items: their texts are what there is to see.
+        HMENU menu = reinterpret_cast<HMENU>(SendMessageA(wnd, MN_GETHMENU, 0, 0));
+        for (int i = 0, count = menu ? GetMenuItemCount(menu) : 0; i < count; ++i) {
+            wchar_t item[256] = {};
+            if (GetMenuStringW(menu, i, item, 256, MF_BYPOSITION) > 0)
+                Line(f, "OK", "MENU", static_cast<int>(GetMenuItemID(menu, i)), Utf8(item),
+                     SIZE{0, 0}, SIZE{0, 0});
+        }
+        std::fclose(f);
+        return;
+    }
     std::vector<TControl> controls;
     EnumChildWindows(wnd, Collect, reinterpret_cast<LPARAM>(&controls));
     RECT client;

@@ -1,0 +1,53 @@
+// The ids of the texts a person reads, shared by the string tables and the code. Plain
+// defines: the resource compiler reads this file too. New ids go at the end of their block;
+// the English table (texts.cpp) and every language file hold each of them.
+#pragma once
+
+// The tray menu; the four lists' windows have the lists' names as captions.
+#define IDS_MENU_NOTICES 3000
+#define IDS_CLOSE_IT_LIST 3001
+#define IDS_ALLOW_IT_LIST 3002
+#define IDS_THEY_WERE_CLOSED 3003
+#define IDS_THEY_WERE_BROWSED 3004
+#define IDS_OPTIONS 3005
+#define IDS_ABOUT 3006
+#define IDS_EXIT 3007
+
+// Buttons of every window.
+#define IDS_OK 3010
+#define IDS_CANCEL 3011
+
+// The list windows and the description dialog.
+#define IDS_LIST_ADD 3020
+#define IDS_LIST_EDIT 3021
+#define IDS_LIST_DELETE 3022
+#define IDS_LIST_TITLE 3023
+#define IDS_LIST_URL 3024
+#define IDS_LIST_RECORD 3025
+#define IDS_DESCR_CAPTION 3026
+
+// Options.
+#define IDS_OPT_GROUP 3040
+#define IDS_OPT_CTRL 3041
+#define IDS_OPT_SHIFT 3042
+#define IDS_OPT_CTRL_SHIFT 3043
+#define IDS_OPT_LEARN 3044
+#define IDS_OPT_CHECK 3045
+#define IDS_OPT_SECONDS 3046
+#define IDS_OPT_AUTO_START 3047
+#define IDS_OPT_LANGUAGE 3048
+#define IDS_OPT_WINDOWS_LANGUAGE 3049
+#define IDS_OPT_NOT_STORED_LIST 3050
+
+// About.
+#define IDS_ABOUT_TIP1 3060
+#define IDS_ABOUT_TIP2 3061
+#define IDS_ABOUT_TIP3 3062
+#define IDS_ABOUT_GUIDE 3063
+
+// Notices.
+#define IDS_NOTICE_NO_LOG 3080
+#define IDS_NOTICE_FOLDER 3081
+#define IDS_NOTICE_DAMAGED_EMPTY 3082
+#define IDS_NOTICE_DAMAGED_ONE 3083
+#define IDS_NOTICE_DAMAGED_MANY 3084
