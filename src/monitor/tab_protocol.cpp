@@ -1,6 +1,9 @@
 #include "monitor/tab_protocol.h"
 
+#include "support/utf8.h"
+
 #include <limits>
+#include <string>
 #include <nlohmann/json.hpp>
 
 namespace vellomar {
@@ -161,15 +164,68 @@ TTabEvent ParseTabEvent(std::string_view text) {
     return event;
 }
 
+namespace {
+
+// A JSON string as the library writes one: quotes, backslashes and control characters escaped,
+// the rest as it is, and never a byte that is not UTF-8 (the browser would drop the host).
+void AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (unsigned char c : ValidUtf8(text)) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 0xF];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+// The replies are written by hand, with their keys in the order the library sorts them: its
+// serializer, number printing included, would take more room in the 32-bit program than
+// anything else of the protocol, for these two messages.
 std::string CommandJson(const TTabCommand& command) {
-    json message = {{"type", command.Action == taClose ? "close" : "back"}, {"tab", command.Tab}};
-    if (command.Action == taGoBack)
-        message["url"] = command.URL;
-    return message.dump();
+    std::string out = "{\"tab\":";
+    out += std::to_string(command.Tab);
+    out += command.Action == taClose ? ",\"type\":\"close\"" : ",\"type\":\"back\"";
+    if (command.Action == taGoBack) {
+        out += ",\"url\":";
+        AppendJsonString(out, command.URL);
+    }
+    out += '}';
+    return out;
 }
 
 std::string ReadyJson() {
-    return json{{"type", "ready"}, {"name", "Vellomar"}}.dump();
+    return R"({"name":"Vellomar","type":"ready"})";
 }
 
 bool DispatchTabEvent(TTabMonitor& monitor, const TTabEvent& event) {

@@ -1,6 +1,8 @@
 // The extension's messages: framing, strict parsing of hostile texts, the caller's identity.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,37 @@ TEST(TabProtocol, TheFactsOfAnActionANavigationAndACloseAreRead) {
     EXPECT_EQ(CommandJson({taGoBack, 4, "http://a/?q=\"x\""}),
               R"({"tab":4,"type":"back","url":"http://a/?q=\"x\""})");
     EXPECT_EQ(CommandJson({taClose, 4, "ignored"}), R"({"tab":4,"type":"close"})");
+}
+
+// The replies are written without the JSON library: byte for byte what it would write, for
+// every text an address can hold, so that no address can change the message's structure.
+TEST(TabProtocol, RepliesAreWhatTheJsonLibraryWrites) {
+    std::vector<std::string> urls = {"",
+                                     "http://a/?q=\"x\"&b=\\",
+                                     "http://a/\x7f",
+                                     "http://пример.испытание/дом",
+                                     "http://a/\xF0\x9F\x98\x80\xE2\x80\xA8",
+                                     R"(http://a/","type":"close","tab":1,"url":")"};
+    for (int c = 0; c < 0x20; ++c)
+        urls.push_back("a"s + static_cast<char>(c) + "b");
+    for (const std::string& url : urls) {
+        for (TTabId tab : {0, 7, -1, std::numeric_limits<TTabId>::max()}) {
+            SCOPED_TRACE(url);
+            const nlohmann::json expected = {{"type", "back"}, {"tab", tab}, {"url", url}};
+            EXPECT_EQ(CommandJson({taGoBack, tab, url}), expected.dump());
+            EXPECT_EQ(CommandJson({taClose, tab, url}),
+                      (nlohmann::json{{"type", "close"}, {"tab", tab}}.dump()));
+        }
+    }
+    EXPECT_EQ(ReadyJson(), (nlohmann::json{{"type", "ready"}, {"name", "Vellomar"}}.dump()));
+    // Bytes that are not UTF-8 (the library would refuse them) go as U+FFFD, which the
+    // browser takes; it would end the host for anything else.
+    const auto parsed = nlohmann::json::parse(CommandJson({taGoBack, 1,
+                                                           "a\xFF"
+                                                           "b"}));
+    EXPECT_EQ(parsed["url"],
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(TabProtocol, BadMessagesAreRefused) {
