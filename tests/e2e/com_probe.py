@@ -6,9 +6,11 @@ browser's window the way any screen reader does, from a thread of its own, and l
     com_probe.py [ROUNDS]     (inside a Wine environment set up by wine_env.py)
 
 Rounds with a browser that ends by itself come first, then rounds whose browser is killed while
-the object is held. Prints the growth of the probe's handles (its entries in the system's handle
-table) and open Linux files per round of each kind. The soak allows the program the killed
-rounds' share for each browser it saw killed mid-read.
+the root object is held, while a call is in flight, and while the root's children are held as
+objects of their own too (as a walk of the tree holds them). Prints the growth of the probe's
+handles (its entries in the system's handle table), open Linux files and threads per round of
+each kind, each taken once Wine's thread pool has let its idle workers go. The soak allows the
+program that share for each browser it saw killed mid-read.
 """
 import os
 import sys
@@ -20,6 +22,7 @@ from wine_env import Wine, scenario_dir, wait_for
 ROUNDS = 8
 WARM_UP = 2
 LIVE_TTL_MS = 1500
+POOL_IDLE_S = 7
 
 
 class ComProbe:
@@ -48,8 +51,9 @@ class ComProbe:
 
         wait_for(answered, 60, f"comprobe's answer to {text}", interval=0.05)
         answer = done.read_text().strip()
-        if answer != "ok":
+        if answer.split(" ", 1)[0] != "ok":
             raise AssertionError(f"comprobe: {text}: {answer}")
+        return answer
 
     def figures(self):
         out = self.folder / "comprobe-procstat.out"
@@ -72,20 +76,23 @@ class ComProbe:
                 "files": sum(kinds.values()),
                 "threads": len(os.listdir(f"/proc/{self.proc.pid}/task")), "kinds": kinds}
 
-    def round(self, n, killed, busy=False):
-        """killed: the browser is killed while the object is held; busy: with a call in flight."""
+    def round(self, n, killed, busy=False, children=False):
+        """killed: the browser is killed while the object is held; busy: with a call in flight;
+        children: the root's children are held as objects of their own too. The objects held."""
         args = ["--window", "chrome", "--a11y", "chrome", "--rect", "20,20,900,700", "--title",
                 f"Probe {n}", "--url", "probe.example/page"]
         if not killed:
             args += ["--ttl", str(LIVE_TTL_MS)]
         fake = FakeBrowser(self.wine, self.folder, "CHROME.EXE", f"probe{n}", args)
         fake.wait_ready()
-        self.command(f"{'busy' if busy else 'connect'} {fake.wnd('w0'):X}")
+        how = "busy" if busy else "children" if children else "connect"
+        answer = self.command(f"{how} {fake.wnd('w0'):X}")
         if killed:
             time.sleep(0.1 if busy else 0)
             fake.kill()
         self.command("release")
         fake.proc.wait(timeout=60)
+        return int(answer.split(" ")[1]) if children else 1
 
     def quit(self):
         self.command("quit")
@@ -102,35 +109,45 @@ def growth(before, after, rounds):
 
 def measure(wine, folder, rounds=ROUNDS):
     """Per round: the probe's growth with browsers that end by themselves, with browsers killed
-    while their object is held, and with browsers killed with a call in flight."""
+    while their object is held, with a call in flight, and while the children are held too;
+    and the objects held in the last kind."""
     probe = ComProbe(wine, folder)
+
+    def settled():
+        # Wine's thread pool lets an idle worker go after 5 s: the figures without it.
+        time.sleep(POOL_IDLE_S)
+        return probe.figures()
+
     try:
         n = 0
         for _ in range(WARM_UP):
             n += 1
             probe.round(n, killed=False)
-        start = probe.figures()
+        start = settled()
         for _ in range(rounds):
             n += 1
             probe.round(n, killed=False)
-        lived = probe.figures()
+        lived = settled()
         for _ in range(rounds):
             n += 1
             probe.round(n, killed=True)
-        # What a dead process's connection costs may be given back a little later.
-        time.sleep(2)
-        killed = probe.figures()
+        killed = settled()
         for _ in range(rounds):
             n += 1
             probe.round(n, killed=True, busy=True)
-        time.sleep(2)
-        busy = probe.figures()
+        busy = settled()
+        held = 0
+        for _ in range(rounds):
+            n += 1
+            held += probe.round(n, killed=True, children=True)
+        deep = settled()
         probe.quit()
     finally:
         if probe.proc.poll() is None:
             probe.proc.kill()
             probe.proc.wait(timeout=30)
-    return growth(start, lived, rounds), growth(lived, killed, rounds), growth(killed, busy, rounds)
+    return (growth(start, lived, rounds), growth(lived, killed, rounds),
+            growth(killed, busy, rounds), growth(busy, deep, rounds), held / rounds)
 
 
 def describe(share):
@@ -140,7 +157,8 @@ def describe(share):
 
 if __name__ == "__main__":
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else ROUNDS
-    lived, killed, busy = measure(Wine(), scenario_dir("com-probe"), rounds)
+    lived, killed, busy, deep, held = measure(Wine(), scenario_dir("com-probe"), rounds)
     print(f"per browser that ended by itself: {describe(lived)}")
     print(f"per browser killed while its object was held: {describe(killed)}")
     print(f"per browser killed with a call in flight: {describe(busy)}")
+    print(f"per browser killed while {held:.0f} of its objects were held: {describe(deep)}")

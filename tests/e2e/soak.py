@@ -20,7 +20,8 @@ windows and the Options dialog are opened and closed now and then. At the end it
 prints as figures: every pop-up closed, no normal page closed, no message box, the list files
 complete, and the program's private bytes, USER and GDI objects, handles and windows at the start
 and the end. The figures also go to soak-figures.txt in the soak's folder, and a sample of them
-every 30 s to soak-samples.txt as it is taken. Exit code 0 when every check passed.
+every 30 s to soak-samples.txt as it is taken, with the program's threads and its open files by
+kind (Wine gives each thread four pipes). Exit code 0 when every check passed.
 """
 import os
 import random
@@ -417,6 +418,18 @@ class Soak:
             pass
         return figures
 
+    def quiet(self, own):
+        """The figures once the program has no more than `own` threads of its own and Wine's
+        thread pool has let its idle workers go (after 5 s), each thread holding Wine's pipes;
+        at the deadline, as they are (a thread that never ends shows at the end)."""
+        deadline = time.monotonic() + READER_IDLE_S + 60
+        while True:
+            figures = self.figures()
+            if (figures["threads"] - figures["pool threads"] <= own and not figures["pool threads"]
+                    or time.monotonic() > deadline):
+                return figures
+            time.sleep(1)
+
     def backtraces(self, path):
         """Where each of the program's threads waits, as Wine's debugger tells it: whose
         threads (and their files) outlived the soak."""
@@ -582,9 +595,14 @@ def main(checks, minutes, todays=False):
             # on first use.
             for turn in range(5):
                 soak.ui_turn(turn)
+            before = soak.figures()
+            own = before["threads"] - before["pool threads"]
             if todays:
                 soak.warm_up_reader()
-            start = soak.figures()
+                # The warm-up's readers have ended: their threads and files are in neither end.
+                start = soak.quiet(own)
+            else:
+                start = soak.figures()
             start_files = soak.open_files()
             (folder / "soak-samples.txt").write_text(f"0 {start} {start_files}\n")
             try:
@@ -601,9 +619,12 @@ def main(checks, minutes, todays=False):
             checks.check("hang" in hung.fake.events(), "the hanging browser did hang")
             # The end figures once the desktop is quiet again, as the start ones were taken: with
             # today's browsers, once the address reader's workers have ended (30 s without work).
-            time.sleep(READER_IDLE_S if todays else 2)
+            if todays:
+                end = soak.quiet(start["threads"] - start["pool threads"])
+            else:
+                time.sleep(2)
+                end = soak.figures()
             app._check_running()
-            end = soak.figures()
             end_files = soak.open_files()
             if end.get("threads", 0) > start.get("threads", 0):
                 soak.backtraces(folder / "soak-threads.txt")

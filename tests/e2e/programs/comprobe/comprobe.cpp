@@ -9,6 +9,9 @@
 //                  from the answer and asks it for its child count; it keeps the object
 //   busy HWND      the same, and the thread goes on asking until a call fails or it is told to
 //                  let go: a process killed now dies with a call in flight
+//   children HWND  the same as connect, and the thread also takes and keeps the own object of
+//                  each child of the root, as a walk of the tree does; the answer is
+//                  "ok <objects held>"
 //   release        the thread asks the object once more (a dead process fails the call), lets go
 //                  of it, leaves the apartment and ends
 //   quit           the program ends
@@ -33,6 +36,7 @@ constexpr UINT kAnswerTimeoutMs = 5000;
 struct TConnection {
     HWND Wnd = nullptr;
     bool Busy = false;
+    bool Children = false;
     HANDLE Connected = nullptr;  // set by the thread once connect has its answer
     HANDLE Release = nullptr;    // set by the main thread: let go
     std::string Answer;
@@ -66,6 +70,28 @@ DWORD WINAPI ConnectionThread(void* param) {
         else
             c->Answer = "ok";
     }
+    IAccessible* children[64] = {};
+    LONG held = 0;
+    if (c->Children && object != nullptr) {
+        LONG count = 0;
+        object->get_accChildCount(&count);
+        for (LONG i = 1; i <= count && held < 64; ++i) {
+            VARIANT id;
+            VariantInit(&id);
+            id.vt = VT_I4;
+            id.lVal = i;
+            IDispatch* dispatch = nullptr;
+            if (object->get_accChild(id, &dispatch) != S_OK || dispatch == nullptr)
+                continue;
+            if (FAILED(dispatch->QueryInterface(kIidAccessible,
+                                                reinterpret_cast<void**>(&children[held]))))
+                children[held] = nullptr;
+            else
+                ++held;
+            dispatch->Release();
+        }
+        c->Answer += " " + std::to_string(held + 1);
+    }
     SetEvent(c->Connected);
     if (c->Busy && object != nullptr) {
         LONG count = 0;
@@ -79,6 +105,8 @@ DWORD WINAPI ConnectionThread(void* param) {
         object->get_accChildCount(&count);
         object->Release();
     }
+    for (LONG i = 0; i < held; ++i)
+        children[i]->Release();
     if (SUCCEEDED(com))
         CoUninitialize();
     return 0;
@@ -126,9 +154,11 @@ int main(int argc, char** argv) {
         const std::string line = ReadLine(command);
         std::string answer = "ok";
         const bool busy = line.rfind("busy ", 0) == 0;
-        if ((busy || line.rfind("connect ", 0) == 0) && thread == nullptr) {
+        const bool children = line.rfind("children ", 0) == 0;
+        if ((busy || children || line.rfind("connect ", 0) == 0) && thread == nullptr) {
             connection = {};
             connection.Busy = busy;
+            connection.Children = children;
             connection.Wnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(
                 std::strtoull(line.c_str() + line.find(' ') + 1, nullptr, 16)));
             connection.Connected = CreateEventW(nullptr, TRUE, FALSE, nullptr);
