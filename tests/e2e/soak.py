@@ -725,23 +725,26 @@ def main(checks, minutes, todays=False):
         checks.check(all(titles.get(t) in ("popup", "again") for t, _, _ in closed_records),
                      "closed.pps holds only pop-ups and learned pages")
         # A pop-up is browsed only when its title stood a second: when it outlived its close
-        # request by that long (a slow browser).
+        # request by that long (a slow browser), or, with today's browsers, when it was judged
+        # as a page because its first read came too late (a loaded machine).
         lingered = {w.title for w in windows if w.role == "popup" and w.wnd in sent and w.wnd in seen
                     and seen[w.wnd][1] is not None and seen[w.wnd][1] - sent[w.wnd] >= 0.9}
         browsed_popups = [t for t, _, _ in browsed_records if titles.get(t) == "popup"]
+        # A pop-up known only by its read-only field waits at most that long for its first
+        # read; one judged without it is a page until the read comes.
+        late_reads = [w for w in windows if w.by_field and w.wnd in seen
+                      and (read.get(w.wnd, float("inf")) - seen[w.wnd][0]) >= FIRST_ADDRESS_WAIT_S]
         if todays:
-            # A pop-up known only by its read-only field waits at most that long for its first
-            # read; one judged without it is a page until the read comes.
-            late_reads = [w for w in windows if w.by_field and w.wnd in seen
-                          and (read.get(w.wnd, float("inf")) - seen[w.wnd][0]) >= FIRST_ADDRESS_WAIT_S]
             say(f"pop-ups by their read-only field alone: {count(windows, 'popup', lambda w: w.by_field)}, "
                 f"whose first read came {FIRST_ADDRESS_WAIT_S} s or more after they were seen, or "
                 f"never: {len(late_reads)}, of them in browsed.pps: "
                 f"{sum(w.title in browsed_popups for w in late_reads)}")
         say(f"pop-ups that stayed a second after their close request: {len(lingered)}, "
             f"in browsed.pps: {len(browsed_popups)}")
-        checks.check(browsed_records and set(browsed_popups) <= lingered,
-                     "browsed.pps holds pages, and no pop-up that went at once", repr(browsed_popups))
+        checks.check(browsed_records
+                     and set(browsed_popups) <= lingered | {w.title for w in late_reads},
+                     "browsed.pps holds pages, and no pop-up that went at once or was read in time",
+                     repr(browsed_popups))
         checks.equal(peak.get("boxes", 0), 0, "no message box at any time")
         checks.check(soak.ui_counts["list windows"] > 0 and soak.ui_counts["options"] > 0,
                      "list windows and Options were opened and closed")
