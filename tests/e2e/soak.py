@@ -20,7 +20,8 @@ windows and the Options dialog are opened and closed now and then. At the end it
 prints as figures: every pop-up closed, no normal page closed, no message box, the list files
 complete, and the program's private bytes, USER and GDI objects, handles and windows at the start
 and the end. The figures also go to soak-figures.txt in the soak's folder, and a sample of them
-every 30 s to soak-samples.txt as it is taken. Exit code 0 when every check passed.
+every 30 s to soak-samples.txt as it is taken, with the program's threads and its open files by
+kind (Wine gives each thread four pipes). Exit code 0 when every check passed.
 """
 import os
 import random
@@ -52,6 +53,7 @@ SPAWN_GAP_MS = (200, 600)
 # The program learns a page closed within MONITOR_TIMEOUT_S of its opening; a loaded machine may
 # delay what it sees, hence a wide margin on both sides.
 MONITOR_TIMEOUT_S = 10
+FIRST_ADDRESS_WAIT_S = 3    # a window of today's browsers is judged without its first address
 PAGE_TTL_MS = (15000, 30000)
 QUICK_TTL_MS = (600, 1500)
 AGAIN_AFTER_S = 1  # after the quick page went, so that the program has learned it
@@ -71,10 +73,11 @@ KILLED_HANDLES = 16
 
 
 class Window:
-    def __init__(self, role, title, url):
+    def __init__(self, role, title, url, by_field=False):
         self.role = role          # popup, page, quick, again
         self.title = title
         self.url = url
+        self.by_field = by_field  # a pop-up by its read-only address field alone
         self.wnd = None
         self.closed = False       # got WM_CLOSE
         self.destroyed = False
@@ -259,7 +262,8 @@ class Soak:
                          f"{self.rng.randint(120, 240)},{self.rng.randint(200, 400)}"]
             else:
                 shape = ["--rect", "40,40,900,700", "--a11y-readonly"]
-            self.spawn(exe, [Window("popup", title, url)], "--window", kind, "--a11y", kind,
+            popup = Window("popup", title, url, by_field="--a11y-readonly" in shape)
+            self.spawn(exe, [popup], "--window", kind, "--a11y", kind,
                        "--title", title, "--url", url, *shape)
         else:
             titles = [self.next_title(f"page {c}") for c in "abc"]
@@ -404,9 +408,57 @@ class Soak:
             if not figures["private"]:
                 figures["private"] = int(status["RssAnon"].split()[0]) * 1024
             figures["files"] = len(os.listdir(f"{proc}/fd"))
+            figures["threads"] = len(os.listdir(f"{proc}/task"))
+            # Wine names its thread pool's workers; the others are the program's own threads
+            # (the window thread, the reader's workers) and those Wine starts unnamed.
+            figures["pool threads"] = sum(
+                open(f"{proc}/task/{t}/comm").read().strip() == "wine_threadpool"
+                for t in os.listdir(f"{proc}/task"))
         except (OSError, KeyError):
             pass
         return figures
+
+    def quiet(self, own):
+        """The figures once the program has no more than `own` threads of its own and Wine's
+        thread pool has let its idle workers go (after 5 s), each thread holding Wine's pipes;
+        at the deadline, as they are (a thread that never ends shows at the end)."""
+        deadline = time.monotonic() + READER_IDLE_S + 60
+        while True:
+            figures = self.figures()
+            if (figures["threads"] - figures["pool threads"] <= own and not figures["pool threads"]
+                    or time.monotonic() > deadline):
+                return figures
+            time.sleep(1)
+
+    def backtraces(self, path):
+        """Where each of the program's threads waits, as Wine's debugger tells it: whose
+        threads (and their files) outlived the soak."""
+        commands = "info thread\nbt all\ndetach\nquit\n"
+        try:
+            result = subprocess.run([self.wine.wine, "winedbg", str(self.figures()["pid"])],
+                                    input=commands, text=True, capture_output=True,
+                                    env=self.wine.env, timeout=120)
+            path.write_text(result.stdout + result.stderr)
+        except (subprocess.TimeoutExpired, OSError, AssertionError) as e:
+            path.write_text(f"winedbg: {e}\n")
+
+    def open_files(self):
+        """The program's open Linux files by kind (pipe, socket, a file's path), for the
+        samples: whose they are."""
+        kinds = {}
+        fds = f"/proc/{self.app.proc.pid}/fd"
+        try:
+            names = os.listdir(fds)
+        except OSError:
+            return kinds
+        for name in names:
+            try:
+                target = os.readlink(f"{fds}/{name}")
+            except OSError:
+                continue
+            kind = target.split(":[", 1)[0] if ":[" in target else target
+            kinds[kind] = kinds.get(kind, 0) + 1
+        return kinds
 
     def sample_loop(self, started):
         # Written as they are taken, so that a soak cut short still has its figures.
@@ -418,7 +470,7 @@ class Soak:
                     self.ui_errors.append(str(e))
                     continue
                 self.samples.append(sample)
-                out.write(f"{sample[0]:.0f} {sample[1]}\n")
+                out.write(f"{sample[0]:.0f} {sample[1]} {self.open_files()}\n")
                 out.flush()
 
     # --- the run ---
@@ -483,9 +535,9 @@ class Soak:
 
 def window_times(log_lines):
     """Per window handle: (first seen, seen to go, address on record when it went), in seconds
-    of the hour as the log stamps them ("mm:ss:mmm"), carried over the hour; and per handle the
-    time its close request went."""
-    times, sent, hour, last = {}, {}, 0, 0
+    of the hour as the log stamps them ("mm:ss:mmm"), carried over the hour; per handle the
+    time its close request went; and per handle the time its first address read came."""
+    times, sent, read, hour, last = {}, {}, {}, 0, 0
     for line in log_lines[4:]:
         if "Wnd[" not in line:
             continue
@@ -500,13 +552,16 @@ def window_times(log_lines):
         t += hour
         wnd = int(line.split("Wnd[", 1)[1].split("]", 1)[0], 16)
         first, _, _ = times.get(wnd, (t, None, False))
-        if line[10:].split(" ", 1)[-1].startswith("Send Alt-F4 To "):
+        event = line[10:].split(" ", 1)[-1]
+        if event.startswith("Send Alt-F4 To "):
             sent.setdefault(wnd, t)
+        elif event.startswith("AddressRead "):
+            read.setdefault(wnd, t)
         if "!!-->>CloseBrwsWindStart " in line:
             times[wnd] = (first, t, not line.endswith("URL[]"))
         elif wnd not in times:
             times[wnd] = (t, None, False)
-    return times, sent
+    return times, sent, read
 
 
 def count(windows, role, what=None):
@@ -540,10 +595,16 @@ def main(checks, minutes, todays=False):
             # on first use.
             for turn in range(5):
                 soak.ui_turn(turn)
+            before = soak.figures()
+            own = before["threads"] - before["pool threads"]
             if todays:
                 soak.warm_up_reader()
-            start = soak.figures()
-            (folder / "soak-samples.txt").write_text(f"0 {start}\n")
+                # The warm-up's readers have ended: their threads and files are in neither end.
+                start = soak.quiet(own)
+            else:
+                start = soak.figures()
+            start_files = soak.open_files()
+            (folder / "soak-samples.txt").write_text(f"0 {start} {start_files}\n")
             try:
                 hung = soak.run()
             except AssertionError as e:
@@ -558,13 +619,19 @@ def main(checks, minutes, todays=False):
             checks.check("hang" in hung.fake.events(), "the hanging browser did hang")
             # The end figures once the desktop is quiet again, as the start ones were taken: with
             # today's browsers, once the address reader's workers have ended (30 s without work).
-            time.sleep(READER_IDLE_S if todays else 2)
+            if todays:
+                end = soak.quiet(start["threads"] - start["pool threads"])
+            else:
+                time.sleep(2)
+                end = soak.figures()
             app._check_running()
-            end = soak.figures()
+            end_files = soak.open_files()
+            if end.get("threads", 0) > start.get("threads", 0):
+                soak.backtraces(folder / "soak-threads.txt")
             peak = {k: max([s[k] for _, s in soak.samples if k in s] + [start.get(k, 0), end.get(k, 0)])
                     for k in end}
             closed_log = [line for line in app.event_lines() if line.startswith("Send Alt-F4 To ")]
-            seen, sent = window_times(app.log_lines())
+            seen, sent, read = window_times(app.log_lines())
             learned_log = [line for line in app.event_lines()
                            if line.startswith("!!-->>CloseBrwsWind BrowserWnd")]
             reads = sum(line.startswith("AddressRead ") for line in app.event_lines())
@@ -584,12 +651,22 @@ def main(checks, minutes, todays=False):
         again_learned = [w for w in again if w.title in learned_titles]
         again_closed = sum(w.closed for w in again_learned)
         again_wrongly = sum(w.closed for w in again if w.title not in learned_titles)
-        # A quick page is learned when the program saw it go within the seconds with its address
-        # on record; one whose address read empty (a slow browser misses the 250 ms read) is not
-        # judged, so not learned.
+        # A quick page is learned when the program saw it go within the seconds once it could
+        # judge it. Old browsers: with its address on record; one whose address read empty (a
+        # slow browser misses the 250 ms read) is not judged, so not learned. Today's browsers
+        # are judged without an address once their first read has settled: it came (a browser
+        # killed mid-read answers with none, and the window is learned by its title), or its
+        # wait ran out.
+        def judged(w):
+            if not todays:
+                return seen[w.wnd][2]
+            return (w.wnd in read and read[w.wnd] <= seen[w.wnd][1]) or (
+                seen[w.wnd][1] - seen[w.wnd][0] >= FIRST_ADDRESS_WAIT_S)
+
         quick_seen = {w.title for w in windows if w.role == "quick" and w.wnd in seen
-                      and seen[w.wnd][2] and seen[w.wnd][1] is not None
+                      and seen[w.wnd][1] is not None and judged(w)
                       and seen[w.wnd][1] - seen[w.wnd][0] < MONITOR_TIMEOUT_S}
+
         quick_late = sum(1 for w in windows if w.role == "quick" and w.wnd in seen
                          and seen[w.wnd][1] is not None and seen[w.wnd][1] - seen[w.wnd][0] >= MONITOR_TIMEOUT_S)
         closed_records = app.records("closed.pps") or []
@@ -605,7 +682,7 @@ def main(checks, minutes, todays=False):
         say(f"window sets shown: {sum(b.windows[0].wnd is not None for b in soak.all)}")
         say(f"pop-ups: {popups} opened, {popups_closed} closed by the program")
         say(f"normal pages: {pages} opened, {pages_closed} closed by the program")
-        say(f"quickly closed pages: {quick}, {len(quick_seen)} seen to go in time with their address, {quick_late} seen to go late, {len(learned_titles)} learned into Close It, "
+        say(f"quickly closed pages: {quick}, {len(quick_seen)} seen to go in time once judged, {quick_late} seen to go late, {len(learned_titles)} learned into Close It, "
             f"{quick_closed} closed by the program")
         say(f"learned pages opened again: {len(again)}, {again_closed} of {len(again_learned)} "
             f"learned ones closed by the program, {again_wrongly} others closed")
@@ -615,10 +692,15 @@ def main(checks, minutes, todays=False):
         say(f"log: {len(closed_log)} closes, {len(learned_log)} learned; files: closed.pps "
             f"{len(closed_records)}, closeit.pps {len(closeit)}, browsed.pps {len(browsed_records)} records")
         say("figures (start -> end, peak): ")
-        for key in ("private", "working", "user", "gdi", "handles", "files", "windows", "boxes"):
+        for key in ("private", "working", "user", "gdi", "handles", "files", "threads",
+                    "pool threads", "windows", "boxes"):
             if key in start and key in end:
                 say(f"  {key:10} {start[key]:>12} -> {end[key]:>12}  (peak {peak.get(key, 0)}, "
                     f"growth {end[key] - start[key]:+d})")
+        say("  open files by kind, growth: " + (", ".join(
+            f"{kind} {end_files.get(kind, 0) - start_files.get(kind, 0):+d}"
+            for kind in sorted(set(start_files) | set(end_files))
+            if end_files.get(kind, 0) != start_files.get(kind, 0)) or "none"))
         if start.get("user") == 0 and start.get("gdi") == 0:
             say("  (GetGuiResources answers 0 under Wine: the window count stands for the USER "
                 "objects; private is Linux's RssAnon of the process, handles its entries in the "
@@ -633,8 +715,9 @@ def main(checks, minutes, todays=False):
         checks.equal(quick_closed, 0, "no quickly closed page closed by the program")
         checks.equal(again_wrongly, 0, "no page opened again closed unless it was learned")
         checks.equal(again_closed, len(again_learned), "every learned page closed when it came again")
-        checks.equal(sorted(learned_titles), sorted(quick_seen),
-                     "every quickly closed page seen to go with its address is learned into closeit.pps")
+        checks.equal(sorted(learned_titles ^ quick_seen), [],
+                     "every quickly closed page seen to go once judged, and no other, is learned "
+                     "into closeit.pps")
         checks.equal(len(closeit), len(learned_log), "closeit.pps holds one record per learned page")
         checks.equal(sorted(t for t, _, _ in closed_records),
                      sorted(line.split("Title[", 1)[1].split("] URL[", 1)[0] for line in closed_log),
@@ -642,14 +725,26 @@ def main(checks, minutes, todays=False):
         checks.check(all(titles.get(t) in ("popup", "again") for t, _, _ in closed_records),
                      "closed.pps holds only pop-ups and learned pages")
         # A pop-up is browsed only when its title stood a second: when it outlived its close
-        # request by that long (a slow browser).
+        # request by that long (a slow browser), or, with today's browsers, when it was judged
+        # as a page because its first read came too late (a loaded machine).
         lingered = {w.title for w in windows if w.role == "popup" and w.wnd in sent and w.wnd in seen
                     and seen[w.wnd][1] is not None and seen[w.wnd][1] - sent[w.wnd] >= 0.9}
         browsed_popups = [t for t, _, _ in browsed_records if titles.get(t) == "popup"]
+        # A pop-up known only by its read-only field waits at most that long for its first
+        # read; one judged without it is a page until the read comes.
+        late_reads = [w for w in windows if w.by_field and w.wnd in seen
+                      and (read.get(w.wnd, float("inf")) - seen[w.wnd][0]) >= FIRST_ADDRESS_WAIT_S]
+        if todays:
+            say(f"pop-ups by their read-only field alone: {count(windows, 'popup', lambda w: w.by_field)}, "
+                f"whose first read came {FIRST_ADDRESS_WAIT_S} s or more after they were seen, or "
+                f"never: {len(late_reads)}, of them in browsed.pps: "
+                f"{sum(w.title in browsed_popups for w in late_reads)}")
         say(f"pop-ups that stayed a second after their close request: {len(lingered)}, "
             f"in browsed.pps: {len(browsed_popups)}")
-        checks.check(browsed_records and set(browsed_popups) <= lingered,
-                     "browsed.pps holds pages, and no pop-up that went at once", repr(browsed_popups))
+        checks.check(browsed_records
+                     and set(browsed_popups) <= lingered | {w.title for w in late_reads},
+                     "browsed.pps holds pages, and no pop-up that went at once or was read in time",
+                     repr(browsed_popups))
         checks.equal(peak.get("boxes", 0), 0, "no message box at any time")
         checks.check(soak.ui_counts["list windows"] > 0 and soak.ui_counts["options"] > 0,
                      "list windows and Options were opened and closed")
