@@ -165,6 +165,8 @@ Section "$(VM_SEC_PROGRAM)" SecProgram
   SetOutPath "$INSTDIR"
   ; Only the shipped files: the lists, the log and the settings of an earlier version stay.
   File "${STAGE}\${EXE}"
+  ; The texts of the languages besides English, one resource-only file each.
+  File "${STAGE}\vellomar.*.dll"
   File "${STAGE}\guide.html"
   File "${STAGE}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -267,6 +269,7 @@ Section "Uninstall"
   Call un.CloseRunningVellomar
 
   Delete "$INSTDIR\${EXE}"
+  Delete "$INSTDIR\vellomar.*.dll"
   Delete "$INSTDIR\guide.html"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\${UNINSTALLER}"

@@ -14,16 +14,13 @@ import zipfile
 from pathlib import Path
 
 from fake_browser import run_scenario
-from package_files import SOURCE_DIR, dist_file, product_version
+from package_files import LANGUAGE_FILES, SOURCE_DIR, dist_file, product_version
 
 SEVEN_ZIP = os.environ.get("VELLOMAR_7Z", "7zz")
 OBJDUMP = os.environ.get("VELLOMAR_OBJDUMP", "x86_64-w64-mingw32-objdump")
 MACHINES = {"x64": 0x8664, "x86": 0x14C}
 SHIPPED = ("vellomar.exe", "vellomar-host.exe", "com.quarnel.vellomar.json",
            "com.quarnel.vellomar.firefox.json", "guide.html", "LICENSE.txt")
-# The texts of each language besides English, beside the program (the zip's last files).
-LANGUAGE_FILES = tuple(f"vellomar.{tag}.dll" for tag in sorted(
-    ("de", "es", "fr", "it", "ja", "pt-BR", "ru", "zh-Hans")))
 # What NSIS itself unpacks for its pages and calls, besides our files and the uninstaller it writes.
 NSIS_OWN = re.compile(r"^\$PLUGINSDIR/")
 # The installer's languages: its file in packaging/lang, and the language of NSIS's it inserts.
@@ -89,11 +86,11 @@ def check_installer(checks, arch, zipped):
                                  capture_output=True, text=True).stdout
         names = [line[len("Path = "):] for line in listing.splitlines() if line.startswith("Path = ")]
         ours = sorted(n for n in names if not NSIS_OWN.match(n))
-        checks.equal(ours, sorted([*SHIPPED, "uninstall.exe"]),
+        checks.equal(ours, sorted([*SHIPPED, *LANGUAGE_FILES, "uninstall.exe"]),
                      f"{path.name} installs the shipped files and the uninstaller")
-        subprocess.run([SEVEN_ZIP, "x", "-y", f"-o{tmp}", str(path), *SHIPPED], check=True,
-                       capture_output=True)
-        for name in SHIPPED:
+        subprocess.run([SEVEN_ZIP, "x", "-y", f"-o{tmp}", str(path), *SHIPPED, *LANGUAGE_FILES],
+                       check=True, capture_output=True)
+        for name in SHIPPED + LANGUAGE_FILES:
             unpacked = Path(tmp) / name
             checks.check(unpacked.is_file() and unpacked.read_bytes() == zipped.get(name),
                          f"{path.name} ships the same {name} as the zip")

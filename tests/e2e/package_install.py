@@ -13,7 +13,7 @@ import re
 import shutil
 
 from fake_browser import Fakes, run_scenario
-from package_files import dist_file, product_version
+from package_files import LANGUAGE_FILES, dist_file, product_version
 from vellomar_app import IDM_EXIT, MAIN_CLASS, OPTIONS_CLASS, WM_COMMAND, Vellomar
 from wine_env import PREFIX, SETTINGS_KEY, Wine, scenario_dir, wait_for
 
@@ -25,7 +25,8 @@ MACHINE_RUN_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Run"
 USER_SETTINGS_KEY = r"HKCU\Software\Quarnel\Vellomar"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellomar"
 INSTALLED = ("vellomar.exe", "vellomar-host.exe", "com.quarnel.vellomar.json",
-             "com.quarnel.vellomar.firefox.json", "guide.html", "LICENSE.txt", "uninstall.exe")
+             "com.quarnel.vellomar.firefox.json", "guide.html", "LICENSE.txt", "uninstall.exe",
+             *LANGUAGE_FILES)
 # Where each browser finds the extension's host, and the manifest it names.
 TAB_HOST_KEYS = {
     r"HKCU\Software\Google\Chrome\NativeMessagingHosts\com.quarnel.vellomar": "com.quarnel.vellomar.json",

@@ -45,8 +45,7 @@ def locale_env(name):
 
 
 class Windows:
-    """Texts and places of the installer's windows, read by winmsg.exe in the ANSI code page of
-    the Latin languages (1252)."""
+    """Texts and places of the installer's windows, read by winmsg.exe, which writes UTF-8."""
 
     def __init__(self, wine, folder):
         self.wine, self.folder = wine, folder
@@ -56,7 +55,7 @@ class Windows:
         out.unlink(missing_ok=True)
         rc = self.wine.run([str(TEST_BIN / "winmsg.exe"), out.name, target, *map(str, args)],
                            cwd=self.folder, timeout=60)
-        return out.read_bytes().decode("cp1252") if rc == 0 and out.exists() else None
+        return out.read_bytes().decode("utf-8", errors="replace") if rc == 0 and out.exists() else None
 
     def texts(self, target, child_class):
         return (self.winmsg(target, "text", child_class) or "").splitlines()
