@@ -137,8 +137,11 @@ void TMainWindow::EndSession() {
     // The lists are on disk, the icon and the mutex are gone. This message may have arrived
     // inside a modal loop, a message box or a tick waiting for a browser further down the
     // stack, and each of them still uses the windows and the program once it returns: nothing
-    // is freed, the process ends here.
-    ExitProcess(0);
+    // is freed, the process ends here. Not through ExitProcess: its libraries' farewells wait
+    // for the loader's lock, which a worker thread that is ending at that moment holds while
+    // the end stops it, and the session would wait for a program that never ends.
+    TerminateProcess(GetCurrentProcess(), 0);
+    ExitProcess(0);  // only should the end of our own process ever fail
 }
 
 void TMainWindow::MirrorCaption() {

@@ -281,7 +281,18 @@ int Run(const std::vector<std::string>& arguments) {
     THandle reader(CreateThread(nullptr, 0, ReadBrowser, input, 0, nullptr));
     if (!reader)
         return 1;
-    return relay.Run();
+    const int code = relay.Run();
+    // A reader that saw the browser's input end is ending itself: it is let finish, since a
+    // thread that the process's end stops inside its own end holds the loader's lock, and the
+    // process would then never finish ending. One still waiting on stdin is stopped there.
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> lock(input->Mutex);
+        ended = input->Ended;
+    }
+    if (ended)
+        WaitForSingleObject(reader.Get(), INFINITE);
+    return code;
 }
 
 }  // namespace
