@@ -49,6 +49,7 @@ class FakeBrowser(BrowserFiles):
 
     def __init__(self, wine, folder, exe, name, args, programs=TEST_BIN):
         super().__init__(folder, name)
+        self.wine = wine
         self.proc = wine.start([str(Path(programs) / exe), "--handles", self.handles_file.name,
                                 "--events", self.events_file.name, *args], cwd=self.folder)
         self.pid = None
@@ -60,6 +61,9 @@ class FakeBrowser(BrowserFiles):
             if self.handles_file.exists():
                 return True
             if self.proc.poll() is not None:
+                self.proc = self.wine.restart_if_not_launched(self.proc)
+                if self.proc.poll() is None:
+                    return False
                 raise AssertionError(f"{self.name} ended with {self.proc.returncode} before it was ready")
             return False
         wait_for(ready, timeout, f"the window handles of {self.name}")

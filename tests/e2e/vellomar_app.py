@@ -103,8 +103,11 @@ class Vellomar:
 
     def wait_first_tick(self):
         # The caption shows "===N" from the first tick on.
-        wait_for(lambda: self._check_running() and self.caption().startswith("==="), START_TIMEOUT,
-                 "the first tick of vellomar.exe")
+        def ticked():
+            if self.proc.poll() is not None and hasattr(self.proc, "wine_args"):
+                self.proc = self.wine.restart_if_not_launched(self.proc)
+            return self._check_running() and self.caption().startswith("===")
+        wait_for(ticked, START_TIMEOUT, "the first tick of vellomar.exe")
         return self
 
     def _check_running(self):

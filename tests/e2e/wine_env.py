@@ -116,10 +116,36 @@ class Wine:
 
     def start(self, args, cwd=None):
         out = self._log("wine-output.log")
+        # Where this start's output begins, for launch_failed.
+        offset = out.seek(0, os.SEEK_END)
         proc = subprocess.Popen(self._command(args), env=self.env, cwd=cwd, stdin=subprocess.DEVNULL,
                                 stdout=out, stderr=out)
         out.close()
+        proc.wine_args, proc.wine_cwd, proc.wine_log_offset = list(args), cwd, offset
         return proc
+
+    def launch_failed(self, proc):
+        """Whether a started program ended because Wine's launcher could not start it (as in
+        _run): it ended with 1, and the launcher said so after the start. Another program's
+        failed launch at the same moment reads the same, which costs only a second start."""
+        if proc.poll() != 1:
+            return False
+        with open(STATE / "wine-output.log", "rb") as log:
+            log.seek(proc.wine_log_offset)
+            return LAUNCH_FAILED in log.read()
+
+    def restart_if_not_launched(self, proc, attempts=3):
+        """proc, or, where Wine's launcher failed to start it, the same program started again;
+        the caller takes the returned process in proc's place. A program is started at most
+        `attempts` times in all."""
+        launches = getattr(proc, "wine_launches", 1)
+        if launches >= attempts or not self.launch_failed(proc):
+            return proc
+        print(f"Wine's launcher did not start {Path(proc.wine_args[0]).name}: starting it again")
+        time.sleep(0.5)
+        again = self.start(proc.wine_args, cwd=proc.wine_cwd)
+        again.wine_launches = launches + 1
+        return again
 
     def reg(self, *args):
         rc = self.run(["reg", *args], timeout=60)
