@@ -51,3 +51,40 @@
 #define IDS_NOTICE_DAMAGED_EMPTY 3082
 #define IDS_NOTICE_DAMAGED_ONE 3083
 #define IDS_NOTICE_DAMAGED_MANY 3084
+
+// Errors. The reasons that follow some of them ("%s" at the end) come from the system, in its
+// own language, or from the reasons below.
+#define IDS_ERR_CREATE_FILE 3100
+#define IDS_ERR_WRITE_FILE 3101
+#define IDS_ERR_OPEN_FILE 3102
+#define IDS_ERR_READ_FILE 3103
+#define IDS_ERR_NEWER_LIST 3104
+#define IDS_ERR_NOT_KEPT_ASIDE 3105
+#define IDS_ERR_KEPT_AS_IT_IS 3106
+#define IDS_ERR_LOG_CREATE 3107
+#define IDS_ERR_LOG_OPEN 3108
+#define IDS_ERR_LOG_SEEK 3109
+#define IDS_ERR_LOG_WRITE 3110
+#define IDS_ERR_REG_READ 3111
+#define IDS_ERR_REG_CHANGING 3112
+#define IDS_ERR_REG_WRITE 3113
+#define IDS_ERR_REG_DELETE 3114
+#define IDS_ERR_REG_TYPE 3115
+#define IDS_ERR_MAIN_CLASS 3116
+#define IDS_ERR_MAIN_WINDOW 3117
+#define IDS_ERR_WINDOW_CLASS 3118
+#define IDS_ERR_WINDOW 3119
+#define IDS_ERR_CONTROLS 3120
+
+// The reasons of the C library's errors we meet; any other is told in the library's words.
+#define IDS_REASON_ACCESS 3140
+#define IDS_REASON_NOT_FOUND 3141
+#define IDS_REASON_NO_SPACE 3142
+#define IDS_REASON_IO 3143
+
+// What Options could not store.
+#define IDS_OPT_KEY_NOT_CREATED 3160
+#define IDS_OPT_KEY_NOT_WRITABLE 3161
+#define IDS_OPT_VALUE_NOT_WRITTEN 3162
+#define IDS_OPT_AUTO_START_PROBLEM 3163
+#define IDS_OPT_AUTO_START_OFF_PROBLEM 3164
