@@ -49,9 +49,6 @@ bool KnownFileVersion(uint32_t version) {
     return version == kAnsiVersion || version == kUtf8Version;
 }
 
-constexpr char kKeptAsItIs[] =
-    "\n\nVellomar keeps this file as it is and saves nothing over it until it can read it; "
-    "what is added to the list meanwhile is kept and saved after the file's own records.";
 constexpr size_t kChunk = 64 * 1024;
 
 class TFileHandle {
@@ -74,10 +71,6 @@ public:
 private:
     std::FILE* file_;
 };
-
-std::string ErrnoText(int error) {
-    return std::strerror(error);
-}
 
 // Reads through a buffer of its own, so that the many small pieces of a list file cost a copy
 // each rather than a library call each.
@@ -224,7 +217,7 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
     const std::string tempName = files.TempName(path);
     std::FILE* opened = files.Open(tempName, "wb");
     if (!opened)
-        throw std::runtime_error(Format("Cannot create file \"%s\". %s", {path, ErrnoText(errno)}));
+        throw TTextError(TText(IDS_ERR_CREATE_FILE, {path, ErrnoReason(errno)}));
     // Declared before the handle, so the file is closed before it is removed.
     TTempFile temp(tempName);
     TFileHandle file(opened);
@@ -262,7 +255,7 @@ void WriteListFile(const std::string& path, const std::vector<std::string>& reco
     flush();
     files.Sync(file.get(), path);
     if (!file.Close())
-        throw std::runtime_error(Format("Cannot write file \"%s\". %s", {path, ErrnoText(errno)}));
+        throw TTextError(TText(IDS_ERR_WRITE_FILE, {path, ErrnoReason(errno)}));
 
     files.Replace(tempName, path);
     temp.Placed();
@@ -281,7 +274,7 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
     if (!file.get()) {
         if (errno == ENOENT)
             return TReadResult::Missing;
-        throw std::runtime_error(Format("Cannot open file \"%s\". %s", {path, ErrnoText(errno)}));
+        throw TTextError(TText(IDS_ERR_OPEN_FILE, {path, ErrnoReason(errno)}));
     }
 
     const size_t before = items.size();
@@ -296,8 +289,7 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
             *version = fileVersion;
         if (fileVersion != 0 && !KnownFileVersion(fileVersion)) {
             if (reader.Failed())
-                throw std::runtime_error(
-                    Format("Cannot read file \"%s\". %s", {path, ErrnoText(errno)}));
+                throw TTextError(TText(IDS_ERR_READ_FILE, {path, ErrnoReason(errno)}));
             return TReadResult::UnknownVersion;
         }
         zeros = fileVersion == 0;
@@ -322,7 +314,7 @@ TReadResult ReadListFile(const std::string& path, std::vector<std::string>& item
     if (reader.Failed()) {
         int error = errno;
         items.resize(before);
-        throw std::runtime_error(Format("Cannot read file \"%s\". %s", {path, ErrnoText(error)}));
+        throw TTextError(TText(IDS_ERR_READ_FILE, {path, ErrnoReason(error)}));
     }
     if (complete)
         return TReadResult::Complete;
@@ -406,7 +398,7 @@ TText LoadListFile(const std::string& path, std::vector<std::string>& items) {
     try {
         result = ReadListFile(path, found, &version);
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error(std::string(e.what()) + kKeptAsItIs);
+        throw TTextError(TText(IDS_ERR_KEPT_AS_IT_IS, {ErrorText(e)}));
     }
     TText notice;
     switch (result) {
@@ -418,11 +410,8 @@ TText LoadListFile(const std::string& path, std::vector<std::string>& items) {
             RecoverListFile(path, found, false);  // else the first run: no list yet
             break;
         case TReadResult::UnknownVersion:
-            throw std::runtime_error(
-                Format("The file \"%s\" holds a list of version %u, which this Vellomar "
-                       "cannot read.",
-                       {path, version}) +
-                kKeptAsItIs);
+            throw TTextError(TText(IDS_ERR_KEPT_AS_IT_IS,
+                                   {TText(IDS_ERR_NEWER_LIST, {path, std::to_string(version)})}));
         case TReadResult::Partial: {
             std::vector<std::string> whole;
             if (RecoverListFile(path, whole, true)) {
@@ -435,10 +424,8 @@ TText LoadListFile(const std::string& path, std::vector<std::string>& items) {
             try {
                 Files().Replace(path, aside);
             } catch (const std::runtime_error& e) {
-                throw std::runtime_error(Format("The file \"%s\" is damaged, and it cannot be "
-                                                "kept aside: %s",
-                                                {path, std::string(e.what())}) +
-                                         kKeptAsItIs);
+                throw TTextError(TText(IDS_ERR_KEPT_AS_IT_IS,
+                                       {TText(IDS_ERR_NOT_KEPT_ASIDE, {path, ErrorText(e)})}));
             }
             AppLog->WriteLine(LogLevelInfo, Format("Kept damaged %s as %s", {path, aside}), true);
             notice = DamagedNotice(path, found.size(), aside);

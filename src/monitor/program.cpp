@@ -96,7 +96,7 @@ TProgram::TProgram(TPlatform& platform)
             unwritableFolder_ = AppDirFile("");
             folderNotice_ = UnwritableFolderNotice(unwritableFolder_);
         } else {
-            Log.Failure = "Cannot create log file \"" + Log.FileName + "\"";
+            Log.Failure = TText(IDS_ERR_LOG_CREATE, {Log.FileName});
         }
     }
 
@@ -153,19 +153,22 @@ void TProgram::EndSession() {
     }
 }
 
-bool TProgram::Hidden(const std::string& text) const {
+bool TProgram::Hidden(const std::exception& e) const {
     // All failures to write in a folder the user was told we cannot write have that one
     // cause; a file that cannot be read there is another matter, and is reported.
-    if (unwritableFolder_.empty() || text.find(unwritableFolder_) == std::string::npos)
+    if (unwritableFolder_.empty())
         return false;
-    return text.starts_with("Cannot create file") || text.starts_with("Cannot write file");
+    const TText text = ErrorText(e);
+    return (text.Id == IDS_ERR_CREATE_FILE || text.Id == IDS_ERR_WRITE_FILE) &&
+           !text.Args.empty() &&
+           text.Args.front().English().find(unwritableFolder_) != std::string::npos;
 }
 
 void TProgram::Run(const std::function<void()>& event, bool background) {
     try {
         event();
     } catch (const std::exception& e) {
-        if (Hidden(e.what()))
+        if (Hidden(e))
             return;
         if (background)
             Notices.Tell(e.what(), ShownError(e));
@@ -195,9 +198,9 @@ void TProgram::Tick() {
         TabRelays.Tick();
     });
     // Once: the program runs on without its log.
-    const std::string failure = Log.TakeFailure();
-    if (!failure.empty())
-        Notices.Tell(TText{IDS_NOTICE_NO_LOG, {failure}});
+    TText failure = Log.TakeFailure();
+    if (!failure.Empty())
+        Notices.Tell(TText(IDS_NOTICE_NO_LOG, {std::move(failure)}));
 }
 
 TText UnwritableFolderNotice(const std::string& folder) {

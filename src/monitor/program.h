@@ -69,7 +69,6 @@ public:
     // Tells text unless it was told before; false then. The log has it in English, the
     // user reads it as shown (in the user's language).
     bool Tell(const std::string& english, const std::string& shown);
-    bool Tell(const std::string& text) { return Tell(text, text); }
     bool Tell(const TText& text) { return Tell(text.English(), text.Shown()); }
     const std::deque<std::string>& Told() const { return told_; }
     // Every notice kept, oldest first, for the box the user asks for.
@@ -134,7 +133,7 @@ public:
     TTabRelays TabRelays;
 
 private:
-    bool Hidden(const std::string& text) const;
+    bool Hidden(const std::exception& e) const;
     void Run(const std::function<void()>& event, bool background);
 
     std::string unwritableFolder_;

@@ -1,8 +1,6 @@
 #include "sim/faulty_file_system.h"
 
-#include <stdexcept>
-
-#include "support/text_format.h"
+#include "support/texts.h"
 
 namespace vellomar::sim {
 
@@ -13,8 +11,8 @@ void TFaultyFileSystem::Write(std::FILE* file, const void* data, size_t size,
         real_.Write(file, data, static_cast<size_t>(BytesUntilFull), name);
         BytesUntilFull = 0;
         ++Failures;
-        throw std::runtime_error(Format("Cannot write file \"%s\". %s",
-                                        {name, "There is not enough space on the disk."}));
+        throw TTextError(
+            TText(IDS_ERR_WRITE_FILE, {name, "There is not enough space on the disk."}));
     }
     real_.Write(file, data, size, name);
     if (BytesUntilFull >= 0)
@@ -24,7 +22,7 @@ void TFaultyFileSystem::Write(std::FILE* file, const void* data, size_t size,
 void TFaultyFileSystem::Sync(std::FILE* file, const std::string& name) {
     if (FailSync) {
         ++Failures;
-        throw std::runtime_error(Format("Cannot write file \"%s\". %s", {name, "Injected fault."}));
+        throw TTextError(TText(IDS_ERR_WRITE_FILE, {name, "Injected fault."}));
     }
     real_.Sync(file, name);
 }
@@ -32,7 +30,7 @@ void TFaultyFileSystem::Sync(std::FILE* file, const std::string& name) {
 void TFaultyFileSystem::Replace(const std::string& from, const std::string& to) {
     if (FailReplace) {
         ++Failures;
-        throw std::runtime_error(Format("Cannot create file \"%s\". %s", {to, "Injected fault."}));
+        throw TTextError(TText(IDS_ERR_CREATE_FILE, {to, "Injected fault."}));
     }
     real_.Replace(from, to);
 }

@@ -4,19 +4,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <stdexcept>
 
-#include "support/text_format.h"
+#include "support/texts.h"
 
 namespace vellomar::sim {
 
 namespace {
 
-[[noreturn]] void Throw(const char* what, const std::string& name, int error) {
-    throw std::runtime_error(
-        Format("%s \"%s\". %s", {what, name, std::string(std::strerror(error))}));
+[[noreturn]] void Throw(TTextId what, const std::string& name, int error) {
+    throw TTextError(TText(what, {name, ErrnoReason(error)}));
 }
 
 }  // namespace
@@ -30,27 +27,27 @@ int64_t TPosixFileSystem::SeekEnd(std::FILE* file) {
 void TPosixFileSystem::Write(std::FILE* file, const void* data, size_t size,
                              const std::string& name) {
     if (std::fwrite(data, 1, size, file) != size)
-        Throw("Cannot write file", name, errno);
+        Throw(IDS_ERR_WRITE_FILE, name, errno);
 }
 
 void TPosixFileSystem::Sync(std::FILE* file, const std::string& name) {
     if (std::fflush(file) != 0 || fsync(fileno(file)) != 0)
-        Throw("Cannot write file", name, errno);
+        Throw(IDS_ERR_WRITE_FILE, name, errno);
 }
 
 void TPosixFileSystem::Replace(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
-        Throw("Cannot create file", to, errno);
+        Throw(IDS_ERR_CREATE_FILE, to, errno);
     // The rename lives in the folder: without this it may be lost in a power cut.
     std::string folder = std::filesystem::path(to).parent_path().string();
     int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
-        Throw("Cannot create file", to, errno);
+        Throw(IDS_ERR_CREATE_FILE, to, errno);
     int result = fsync(fd);
     int error = errno;
     close(fd);
     if (result != 0)
-        Throw("Cannot create file", to, error);
+        Throw(IDS_ERR_CREATE_FILE, to, error);
 }
 
 std::string TPosixFileSystem::TempName(const std::string& path) {

@@ -2,10 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <stdexcept>
 
-#include "support/text_format.h"
+#include "support/texts.h"
 
 namespace vellomar {
 
@@ -43,20 +41,17 @@ int64_t TStdioFileSystem::SeekEnd(std::FILE* file) {
 void TStdioFileSystem::Write(std::FILE* file, const void* data, size_t size,
                              const std::string& name) {
     if (std::fwrite(data, 1, size, file) != size)
-        throw std::runtime_error(
-            Format("Cannot write file \"%s\". %s", {name, std::string(std::strerror(errno))}));
+        throw TTextError(TText(IDS_ERR_WRITE_FILE, {name, ErrnoReason(errno)}));
 }
 
 void TStdioFileSystem::Sync(std::FILE* file, const std::string& name) {
     if (std::fflush(file) != 0)
-        throw std::runtime_error(
-            Format("Cannot write file \"%s\". %s", {name, std::string(std::strerror(errno))}));
+        throw TTextError(TText(IDS_ERR_WRITE_FILE, {name, ErrnoReason(errno)}));
 }
 
 void TStdioFileSystem::Replace(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw std::runtime_error(
-            Format("Cannot create file \"%s\". %s", {to, std::string(std::strerror(errno))}));
+        throw TTextError(TText(IDS_ERR_CREATE_FILE, {to, ErrnoReason(errno)}));
 }
 
 }  // namespace vellomar

@@ -25,14 +25,14 @@ struct FileCloser {
     }
 };
 
-[[noreturn]] void ThrowFileError(const char* what, const std::string& name) {
-    throw std::runtime_error(Format("%s \"%s\"", {what, name}));
+[[noreturn]] void ThrowFileError(TTextId what, const std::string& name) {
+    throw TTextError(TText(what, {name}));
 }
 
 void WriteByteOrderMark(std::FILE* file, const std::string& name) {
     if (std::fwrite(kUtf8ByteOrderMark.data(), 1, kUtf8ByteOrderMark.size(), file) !=
         kUtf8ByteOrderMark.size())
-        ThrowFileError("Cannot write log file", name);
+        ThrowFileError(IDS_ERR_LOG_WRITE, name);
 }
 
 void AppendTwoDigits(std::string& out, int value) {
@@ -69,16 +69,16 @@ int32_t TLogFile::StampNumber(uint32_t textLength, uint32_t offset) {
     return static_cast<int32_t>(packed);
 }
 
-std::string TLogFile::TakeFailure() {
-    if (Failure.empty() || failureTaken_)
+TText TLogFile::TakeFailure() {
+    if (Failure.Empty() || failureTaken_)
         return {};
     failureTaken_ = true;
     return Failure;
 }
 
-void TLogFile::NoteFailure(const std::string& text) {
-    if (Failure.empty())
-        Failure = text;
+void TLogFile::NoteFailure(TText text) {
+    if (Failure.Empty())
+        Failure = std::move(text);
 }
 
 void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
@@ -87,7 +87,7 @@ void TLogFile::WriteLine(int32_t level, std::string_view text, bool stamped) {
     try {
         WriteOrThrow(level, text, stamped);
     } catch (const std::exception& e) {
-        NoteFailure(e.what());
+        NoteFailure(ErrorText(e));
     }
 }
 
@@ -115,7 +115,7 @@ void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamp
         {
             FileCloser created{Files().Open(FileName, "ab")};
             if (!created.file)
-                ThrowFileError("Cannot create log file", FileName);
+                ThrowFileError(IDS_ERR_LOG_CREATE, FileName);
             if (Files().SeekEnd(created.file) == 0)
                 WriteByteOrderMark(created.file, FileName);
             notUtf8Yet_ = false;
@@ -124,10 +124,10 @@ void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamp
         f.file = Files().Open(FileName, "r+b");
     }
     if (!f.file)
-        ThrowFileError("Cannot open log file", FileName);
+        ThrowFileError(IDS_ERR_LOG_OPEN, FileName);
     int64_t offset = Files().SeekEnd(f.file);
     if (offset < 0)
-        ThrowFileError("Cannot seek in log file", FileName);
+        ThrowFileError(IDS_ERR_LOG_SEEK, FileName);
     if (MaxSize > 0 && offset > MaxSize && !startingNext_) {
         std::fclose(f.file);  // Windows moves no file that is open
         f.file = nullptr;
@@ -150,10 +150,10 @@ void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamp
         stopped_ = false;
         f.file = Files().Open(FileName, "r+b");
         if (!f.file)
-            ThrowFileError("Cannot open log file", FileName);
+            ThrowFileError(IDS_ERR_LOG_OPEN, FileName);
         offset = Files().SeekEnd(f.file);
         if (offset < 0)
-            ThrowFileError("Cannot seek in log file", FileName);
+            ThrowFileError(IDS_ERR_LOG_SEEK, FileName);
     }
 
     std::string line;
@@ -183,7 +183,7 @@ void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamp
     line.append(text);
     line.append("\r\n");
     if (std::fwrite(line.data(), 1, line.size(), f.file) != line.size() || std::fflush(f.file) != 0)
-        ThrowFileError("Cannot write log file", FileName);
+        ThrowFileError(IDS_ERR_LOG_WRITE, FileName);
 }
 
 bool TLogFile::StartNextFile() {
@@ -197,7 +197,7 @@ bool TLogFile::StartNextFile() {
     {
         FileCloser f{Files().Open(FileName, "wb")};
         if (!f.file)
-            ThrowFileError("Cannot create log file", FileName);
+            ThrowFileError(IDS_ERR_LOG_CREATE, FileName);
         WriteByteOrderMark(f.file, FileName);
     }
     notUtf8Yet_ = false;

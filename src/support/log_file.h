@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "support/date_time.h"
+#include "support/texts.h"
 
 namespace vellomar {
 
@@ -54,10 +55,10 @@ public:
     std::string FileName;
     // The file could not be created at start: every line is dropped.
     bool CannotCreate = false;
-    // The first failure to write a line since the last TakeFailure, "" when none.
-    std::string Failure;
+    // The first failure to write a line since the last TakeFailure, empty when none.
+    TText Failure;
     // The failure to report, once: later failures are not reported again.
-    std::string TakeFailure();
+    TText TakeFailure();
     int32_t LevelMask = 1;
     bool KeepContents;
     int64_t MaxSize = kLogMaxSize;  // 0: no cap
@@ -70,7 +71,7 @@ private:
     // be moved.
     bool StartNextFile();
     void WriteOrThrow(int32_t level, std::string_view text, bool stamped);
-    void NoteFailure(const std::string& text);
+    void NoteFailure(TText text);
 
     const TClock& clock_;
     bool startingNext_ = false;

@@ -102,21 +102,21 @@ void TFormOptions::LoadSettings() {
 
 namespace {
 
-// Runs one registry write: "" when it went through, else why not.
-std::string Attempt(const std::function<bool()>& write) {
+// Runs one registry write: empty when it went through, else why not.
+TText Attempt(const std::function<bool()>& write) {
     try {
-        return write() ? std::string() : std::string("the key cannot be opened for writing");
+        return write() ? TText() : TText(IDS_OPT_KEY_NOT_WRITABLE, {});
     } catch (const std::exception& e) {
-        return e.what();
+        return ErrorText(e);
     }
 }
 
-std::string StoreSettings(TRegRoot root, const std::string& key, int32_t smart, int32_t timeout,
-                          const std::string& language) {
+TText StoreSettings(TRegRoot root, const std::string& key, int32_t smart, int32_t timeout,
+                    const std::string& language) {
     if (root == TRegRoot::CurrentUser && !CreateRegKey(root, key))
-        return "the key cannot be created";
-    std::string why = Attempt([&] { return WriteRegInteger(root, key, "SwitchSmart", smart); });
-    if (why.empty())
+        return TText(IDS_OPT_KEY_NOT_CREATED, {});
+    TText why = Attempt([&] { return WriteRegInteger(root, key, "SwitchSmart", smart); });
+    if (why.Empty())
         why = Attempt([&] {
             return WriteRegInteger(root, key, "MonitorTimeout", timeout) &&
                    WriteRegString(root, key, "Language", language);
@@ -131,20 +131,20 @@ void TFormOptions::SpdBtnOK1Click() {
     const std::string& name = AppVersion.ProductName;
     const int32_t smart = RBSmart1.Checked ? 1 : RBSmart2.Checked ? 2 : 3;
     const int32_t timeout = StrToIntDef(EditMonitorTimeout.Text, 10);
-    std::vector<std::string> problems;
+    std::vector<TText> problems;
 
     // The settings: where they were read, else the user's own key.
-    std::string why = StoreSettings(SettingsRoot, key, smart, timeout, Language);
-    if (!why.empty() && SettingsRoot == TRegRoot::LocalMachine) {
-        problems.push_back(RegKeyName(SettingsRoot, key) + ": " + why);
+    TText why = StoreSettings(SettingsRoot, key, smart, timeout, Language);
+    if (!why.Empty() && SettingsRoot == TRegRoot::LocalMachine) {
+        problems.push_back(TText::Joined({RegKeyName(SettingsRoot, key) + ": ", why}));
         why = StoreSettings(TRegRoot::CurrentUser, key, smart, timeout, Language);
-        if (why.empty()) {
+        if (why.Empty()) {
             SettingsRoot = TRegRoot::CurrentUser;
             problems.clear();
         }
     }
-    if (!why.empty())
-        problems.push_back(RegKeyName(TRegRoot::CurrentUser, key) + ": " + why);
+    if (!why.Empty())
+        problems.push_back(TText::Joined({RegKeyName(TRegRoot::CurrentUser, key) + ": ", why}));
 
     auto ours = [&](TRegRoot root) {
         std::optional<std::string> entry = TryReadRegString(root, kRunKeyPath, name);
@@ -160,10 +160,10 @@ void TFormOptions::SpdBtnOK1Click() {
                 return CreateRegKey(TRegRoot::CurrentUser, kRunKeyPath) &&
                        WriteRegString(TRegRoot::CurrentUser, kRunKeyPath, name, command);
             });
-            if (why.empty() && !ours(TRegRoot::CurrentUser))
-                why = "the value was not written";
-            if (!why.empty())
-                problems.push_back("Auto Start (" + userRun + "): " + why);
+            if (why.Empty() && !ours(TRegRoot::CurrentUser))
+                why = TText(IDS_OPT_VALUE_NOT_WRITTEN, {});
+            if (!why.Empty())
+                problems.push_back(TText(IDS_OPT_AUTO_START_PROBLEM, {userRun, why}));
         }
     } else {
         // Only our own entries go: a value of another program or another type is not ours.
@@ -176,17 +176,18 @@ void TFormOptions::SpdBtnOK1Click() {
             });
             if (ours(root))
                 problems.push_back(
-                    "Auto Start cannot be switched off (" + RegKeyName(root, kRunKeyPath) +
-                    "): " + (why.empty() ? "the key cannot be opened for writing" : why));
+                    TText(IDS_OPT_AUTO_START_OFF_PROBLEM,
+                          {RegKeyName(root, kRunKeyPath),
+                           why.Empty() ? TText(IDS_OPT_KEY_NOT_WRITABLE, {}) : why}));
         }
     }
 
     if (!problems.empty()) {
         // The reasons come from the system, in its own language; the frame is ours.
-        std::string list;
-        for (const auto& p : problems)
-            list += "\n" + p;
-        throw TTextError(TText{IDS_OPT_NOT_STORED_LIST, {list}});
+        std::vector<TText> lines;
+        for (TText& p : problems)
+            lines.push_back(TText::Joined({"\n", std::move(p)}));
+        throw TTextError(TText(IDS_OPT_NOT_STORED_LIST, {TText::Joined(std::move(lines))}));
     }
     ModalResult = TModalResult::OK;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "support/text_format.h"
+#include "support/texts.h"
 
 namespace vellomar {
 
@@ -40,7 +40,7 @@ std::string TSharedRegistry::ReadRegString(TRegRoot root, std::string_view key,
     if (!value || value->Data.empty())
         return {};
     if (value->Type != TRegType::String && value->Type != TRegType::ExpandString)
-        throw std::runtime_error(Format("Invalid data type for '%s'", {name}));
+        throw TTextError(TText(IDS_ERR_REG_TYPE, {name}));
     auto nul = std::find(value->Data.begin(), value->Data.end(), uint8_t{0});
     return std::string(value->Data.begin(), nul);
 }

@@ -1,6 +1,8 @@
 #include "support/texts.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "support/text_format.h"
 
@@ -207,26 +209,65 @@ std::string Render(std::string_view pattern, const std::vector<std::string>& arg
     return out;
 }
 
+std::string Render(const TText& text, bool english) {
+    std::vector<std::string> args;
+    args.reserve(text.Args.size());
+    for (const TText& arg : text.Args)
+        args.push_back(Render(arg, english));
+    if (text.Id == 0) {
+        std::string out = text.Plain;
+        for (const std::string& arg : args)
+            out += arg;
+        return out;
+    }
+    return Render(english ? EnglishText(text.Id) : Text(text.Id), args);
+}
+
 }  // namespace
 
+TText TText::Joined(std::vector<TText> parts) {
+    TText text;
+    text.Args = std::move(parts);
+    return text;
+}
+
 std::string TText::English() const {
-    return Render(EnglishText(Id), Args);
+    return Render(*this, true);
 }
 
 std::string TText::Shown() const {
-    return Render(Text(Id), Args);
+    return Render(*this, false);
 }
 
 TTextError::TTextError(TText text) : std::runtime_error(text.English()), text_(std::move(text)) {}
 
-std::string ShownError(const std::exception& e) {
+TText ErrorText(const std::exception& e) {
     // No run-time type information in the Windows builds: the catch tells the kinds apart.
     try {
         throw;
     } catch (const TTextError& error) {
-        return error.Text().Shown();
+        return error.Text();
     } catch (...) {
-        return e.what();
+        return TText(e.what());
+    }
+}
+
+std::string ShownError(const std::exception& e) {
+    return ErrorText(e).Shown();
+}
+
+TText ErrnoReason(int error) {
+    switch (error) {
+        case EACCES:
+            return TText(IDS_REASON_ACCESS, {});
+        case ENOENT:
+            return TText(IDS_REASON_NOT_FOUND, {});
+        case ENOSPC:
+            return TText(IDS_REASON_NO_SPACE, {});
+        case EIO:
+            return TText(IDS_REASON_IO, {});
+        default:
+            return TText(std::strerror(error));
     }
 }
 

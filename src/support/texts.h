@@ -57,10 +57,21 @@ extern const TTextSource* AppTexts;
 const char* Text(TTextId id);
 
 // A text with its arguments (names of files, reasons), kept apart so that the log can have it
-// in English while the user reads it in the chosen language. An argument is a "%s".
+// in English while the user reads it in the chosen language. An argument is a "%s": a plain
+// string, or a text of its own (the reason inside an error). Id 0 is no text of ours: Plain
+// followed by the arguments, one after another; an empty one means nothing to tell.
 struct TText {
     TTextId Id = 0;
-    std::vector<std::string> Args;
+    std::vector<TText> Args;
+    std::string Plain;
+
+    TText() = default;
+    TText(std::string plain) : Plain(std::move(plain)) {}  // NOLINT: a string is a text
+    TText(const char* plain) : Plain(plain) {}             // NOLINT
+    TText(TTextId id, std::vector<TText> args) : Id(id), Args(std::move(args)) {}
+    // The parts one after another.
+    static TText Joined(std::vector<TText> parts);
+    bool Empty() const { return Id == 0 && Plain.empty() && Args.empty(); }
 
     std::string English() const;
     std::string Shown() const;
@@ -75,9 +86,16 @@ public:
 private:
     TText text_;
 };
+// The text of an error: a TTextError's own, any other error's what() as a plain string. Both
+// are called only inside the catch of e.
+TText ErrorText(const std::exception& e);
 // What a person is shown of an error: a TTextError's text in the user's language, any other
 // error's own text.
 std::string ShownError(const std::exception& e);
+
+// The reason of a C library error (errno) as a text: our own for the reasons we meet,
+// translated, the library's words for any other.
+TText ErrnoReason(int error);
 
 // The languages the program speaks.
 struct TLanguage {

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "support/text_format.h"
+#include "support/texts.h"
 #include "win32/wide_text.h"
 
 namespace vellomar::win32 {
@@ -34,8 +34,8 @@ std::string SystemErrorText(DWORD error) {
     return text;
 }
 
-[[noreturn]] void Throw(const char* what, const std::string& name, const std::string& reason) {
-    throw std::runtime_error(Format("%s \"%s\". %s", {what, name, reason}));
+[[noreturn]] void Throw(TTextId what, const std::string& name, TText reason) {
+    throw TTextError(TText(what, {name, std::move(reason)}));
 }
 
 }  // namespace
@@ -50,15 +50,15 @@ int64_t TWin32FileSystem::SeekEnd(std::FILE* file) {
 void TWin32FileSystem::Write(std::FILE* file, const void* data, size_t size,
                              const std::string& name) {
     if (std::fwrite(data, 1, size, file) != size)
-        Throw("Cannot write file", name, std::strerror(errno));
+        Throw(IDS_ERR_WRITE_FILE, name, ErrnoReason(errno));
 }
 
 void TWin32FileSystem::Sync(std::FILE* file, const std::string& name) {
     if (std::fflush(file) != 0)
-        Throw("Cannot write file", name, std::strerror(errno));
+        Throw(IDS_ERR_WRITE_FILE, name, ErrnoReason(errno));
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     if (handle == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle))
-        Throw("Cannot write file", name, SystemErrorText(GetLastError()));
+        Throw(IDS_ERR_WRITE_FILE, name, SystemErrorText(GetLastError()));
 }
 
 void TWin32FileSystem::Replace(const std::string& from, const std::string& to) {
@@ -77,7 +77,7 @@ void TWin32FileSystem::Replace(const std::string& from, const std::string& to) {
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
             break;
     }
-    Throw("Cannot create file", to, SystemErrorText(error));
+    Throw(IDS_ERR_CREATE_FILE, to, SystemErrorText(error));
 }
 
 std::string TWin32FileSystem::TempName(const std::string& path) {

@@ -143,7 +143,7 @@ void RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc, UINT 
     wc.hbrBackground = background;
     wc.lpszClassName = wideName.c_str();
     if (!RegisterClassExW(&wc))
-        throw std::runtime_error(Format("Cannot register the window class %s", {name}));
+        throw TTextError(TText(IDS_ERR_WINDOW_CLASS, {name}));
 }
 
 // The list box's selection, one flag per row.
@@ -191,7 +191,7 @@ TWin32ListWindow::TWin32ListWindow(HINSTANCE instance, TFormCloseIt& form,
                      WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kLeft, kTop, kWidth, kHeight, nullptr,
                      nullptr, instance, this);
     if (!wnd_)
-        throw std::runtime_error(Format("Cannot create the window \"%s\"", {form_.Caption}));
+        throw TTextError(TText(IDS_ERR_WINDOW, {TText(form_.CaptionId, {})}));
     try {
         layout_.Attach(wnd_);
         RECT place = layout_.Scale().Rect({kLeft, kTop, kLeft + kWidth, kTop + kHeight});
@@ -264,8 +264,7 @@ void TWin32ListWindow::CreateControls() {
             CreateWindowUtf8(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, wnd_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         if (!wnd)
-            throw std::runtime_error(
-                Format("Cannot create the controls of the window \"%s\"", {form_.Caption}));
+            throw TTextError(TText(IDS_ERR_CONTROLS, {TText(form_.CaptionId, {})}));
         layout_.Adopt(wnd);
         return wnd;
     };
@@ -290,8 +289,7 @@ void TWin32ListWindow::CreateControls() {
                          LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
                      kIdListBox);
     if (!SetWindowSubclass(listBox_, ListBoxProc, 1, reinterpret_cast<DWORD_PTR>(this)))
-        throw std::runtime_error(
-            Format("Cannot create the controls of the window \"%s\"", {form_.Caption}));
+        throw TTextError(TText(IDS_ERR_CONTROLS, {TText(form_.CaptionId, {})}));
 
     // The hints. Without them the window still works, so a failure here is no error.
     tooltip_ =

@@ -4,10 +4,16 @@
 #include <objbase.h>
 
 #include <exception>
+#include <string>
+
+#include "support/paths.h"
+#include "support/texts.h"
 
 #include "win32/code_page_win32.h"
 #include "win32/file_system_win32.h"
 #include "win32/main_window.h"
+#include "win32/system_win32.h"
+#include "win32/texts_win32.h"
 #include "win32/wide_text.h"
 
 namespace {
@@ -30,12 +36,24 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     vellomar::FileSystem = &files;
     vellomar::win32::TWin32AnsiCodePage ansi;
     vellomar::AnsiCodePage = &ansi;
+    // A failure before the settings name a language is told in Windows' own; the program's
+    // texts take over once it has read them.
+    vellomar::ProgramPath = vellomar::win32::ModuleFileName();
+    vellomar::win32::TWin32Texts startTexts;
+    startTexts.Use(vellomar::ChooseLanguage(vellomar::win32::WindowsDisplayLanguages()));
+    vellomar::AppTexts = &startTexts;
+    std::string shown;
     try {
         vellomar::win32::TMainWindow main(instance);
-        return main.Run();
+        try {
+            return main.Run();
+        } catch (const std::exception& e) {
+            shown = vellomar::ShownError(e);  // while the program's language is in force
+        }
     } catch (const std::exception& e) {
-        MessageBoxW(nullptr, vellomar::WideFromUtf8(e.what()).c_str(), L"Vellomar",
-                    MB_OK | MB_ICONERROR);
-        return 1;
+        shown = vellomar::ShownError(e);
     }
+    vellomar::AppTexts = nullptr;
+    MessageBoxW(nullptr, vellomar::WideFromUtf8(shown).c_str(), L"Vellomar", MB_OK | MB_ICONERROR);
+    return 1;
 }

@@ -38,14 +38,14 @@ TMainWindow::TMainWindow(HINSTANCE instance) : instance_(instance) {
     wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_VELLOMAR));
     wc.lpszClassName = className.c_str();
     if (!RegisterClassExW(&wc))
-        throw std::runtime_error("Cannot register the main window class");
+        throw TTextError(TText(IDS_ERR_MAIN_CLASS, {}));
     // A tool window never shown: no taskbar button, no place in the task switcher. Should
     // another program show it, FormShow is not called: the window is 0 x 0, and taking the
     // tray icon away then would leave the user nothing to click.
     wnd_ = CreateWindowUtf8(WS_EX_TOOLWINDOW, kMainClass, "FormBrantor", WS_POPUP, 0, 0, 0, 0,
                             nullptr, nullptr, instance, this);
     if (!wnd_)
-        throw std::runtime_error("Cannot create the main window");
+        throw TTextError(TText(IDS_ERR_MAIN_WINDOW, {}));
     // Explorer announces a new notification area with this message after a restart.
     taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
 }
@@ -362,7 +362,7 @@ LRESULT CALLBACK TMainWindow::WindowProc(HWND wnd, UINT message, WPARAM wParam,
     try {
         return self->HandleMessage(message, wParam, lParam);
     } catch (const std::exception& e) {
-        ShowErrorBox(e.what());
+        ShowErrorBox(ShownError(e));
         return 0;
     }
 }

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "support/text_format.h"
+#include "support/texts.h"
 #include "win32/wide_text.h"
 
 namespace vellomar::win32 {
@@ -75,9 +75,8 @@ std::vector<uint8_t> WideData(const std::vector<uint8_t>& utf8) {
     return out;
 }
 
-[[noreturn]] void ThrowRegistryError(const char* what, const std::string& name, LONG code) {
-    throw std::runtime_error(
-        Format("%s '%s' (error %d)", {what, name, static_cast<int32_t>(code)}));
+[[noreturn]] void ThrowRegistryError(TTextId what, const std::string& name, LONG code) {
+    throw TTextError(TText(what, {name, std::to_string(code)}));
 }
 
 // Owns one open key; closed in the destructor, never copied.
@@ -98,7 +97,7 @@ public:
             if (rc == ERROR_FILE_NOT_FOUND)
                 return std::nullopt;
             if (rc != ERROR_SUCCESS)
-                ThrowRegistryError("Cannot read registry value", name, rc);
+                ThrowRegistryError(IDS_ERR_REG_READ, name, rc);
             TRegValue value{TypeFromWin32(type), std::vector<uint8_t>(size)};
             rc = RegQueryValueExW(key_, wideName.c_str(), nullptr, &type,
                                   value.Data.empty() ? nullptr : value.Data.data(), &size);
@@ -107,14 +106,14 @@ public:
             if (rc == ERROR_FILE_NOT_FOUND)
                 return std::nullopt;
             if (rc != ERROR_SUCCESS)
-                ThrowRegistryError("Cannot read registry value", name, rc);
+                ThrowRegistryError(IDS_ERR_REG_READ, name, rc);
             value.Type = TypeFromWin32(type);
             value.Data.resize(size);
             if (IsText(value.Type))
                 value.Data = Utf8Data(value.Data);
             return value;
         }
-        ThrowRegistryError("Registry value keeps changing", name, ERROR_MORE_DATA);
+        ThrowRegistryError(IDS_ERR_REG_CHANGING, name, ERROR_MORE_DATA);
     }
 
     void WriteValue(const std::string& name, const TRegValue& value) override {
@@ -123,13 +122,13 @@ public:
             RegSetValueExW(key_, WideFromUtf8(name).c_str(), 0, TypeToWin32(value.Type),
                            wide.empty() ? nullptr : wide.data(), static_cast<DWORD>(wide.size()));
         if (rc != ERROR_SUCCESS)
-            ThrowRegistryError("Cannot write registry value", name, rc);
+            ThrowRegistryError(IDS_ERR_REG_WRITE, name, rc);
     }
 
     void DeleteValue(const std::string& name) override {
         LONG rc = RegDeleteValueW(key_, WideFromUtf8(name).c_str());
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
-            ThrowRegistryError("Cannot delete registry value", name, rc);
+            ThrowRegistryError(IDS_ERR_REG_DELETE, name, rc);
     }
 
     void Flush() override { RegFlushKey(key_); }

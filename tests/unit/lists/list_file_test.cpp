@@ -13,6 +13,7 @@
 #include "sim/faulty_file_system.h"
 #include "support/file_system.h"
 #include "support/paths.h"
+#include "support/texts.h"
 #include "support/version_stamp.h"
 #include "test_util.h"
 
@@ -275,6 +276,8 @@ TEST_F(ListFile, AFileThatCannotBeLoadedIsNeverSavedOver) {
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
+            // A text of ours, so that the user reads it in the chosen language.
+            EXPECT_EQ(ErrorText(e).Id, IDS_ERR_KEPT_AS_IT_IS);
         }
         EXPECT_TRUE(list.NotLoaded);
         EXPECT_EQ(Entries(list), std::vector<std::string>{"kept"});

@@ -201,7 +201,7 @@ TEST(LogFile, ADeletedLogIsCreatedAgainBeginningWithTheBanner) {
     EXPECT_EQ(ReadFileBytes(dir.File("d.LOG")),
               std::string(kUtf8ByteOrderMark) +
                   "                ------ Start --- 15/12/26 13:05:09 ---\r\nkept\r\n");
-    EXPECT_EQ(log.Failure, "");
+    EXPECT_TRUE(log.Failure.Empty());
 }
 
 // A log that cannot be written (here its name is taken by a folder) never throws: the line is
@@ -215,12 +215,12 @@ TEST(LogFile, ALogThatCannotBeWrittenDropsTheLineAndReportsOnce) {
     log.LevelMask = LogLevelAll;
     EXPECT_NO_THROW(log.WriteLine(LogLevelInfo, "lost", false));
     EXPECT_NO_THROW(log.WriteStartBanner());
-    const std::string failure = log.TakeFailure();
+    const std::string failure = log.TakeFailure().English();
     EXPECT_NE(failure.find("Cannot open log file \"" + dir.File("d.LOG") + "\""), std::string::npos)
         << failure;
-    EXPECT_EQ(log.TakeFailure(), "");
+    EXPECT_TRUE(log.TakeFailure().Empty());
     log.WriteLine(LogLevelInfo, "lost again", false);
-    EXPECT_EQ(log.TakeFailure(), "");
+    EXPECT_TRUE(log.TakeFailure().Empty());
 }
 
 TEST(LogFile, ALogThatCannotBeCreatedGoesSilentAndSaysSo) {
@@ -366,7 +366,7 @@ TEST_F(LogCap, ALogThatCannotBeMovedAsideStopsWithOneLineAndTriesAgainAMinuteLat
     EXPECT_NE(lines[0].find(" Log stopped: Cannot create file \"" + name + ".1\"."),
               std::string::npos)
         << lines[0];
-    EXPECT_EQ(log.Failure, "");
+    EXPECT_TRUE(log.Failure.Empty());
 
     // Within the minute, lines are dropped without a try to move the file.
     std::filesystem::remove_all(name + ".1");

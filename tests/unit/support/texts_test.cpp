@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -269,6 +271,37 @@ TEST_F(TextsInForce, ATextWithArgumentsIsEnglishForTheLogAndTranslatedForTheUser
         throw std::runtime_error("System error 5.");
     } catch (const std::exception& e) {
         EXPECT_EQ(ShownError(e), "System error 5.");
+    }
+}
+
+// An error inside an error (a file that cannot be read, inside the note that it is kept as it
+// is), with the C library's reason: each part in the user's language where it has one, each
+// in English for the log, and what has no text of ours (a system's reason, a name) as it is.
+TEST_F(TextsInForce, AnErrorInsideAnErrorIsTranslatedPartByPart) {
+    ASSERT_TRUE(german.Set(IDS_ERR_KEPT_AS_IT_IS, "%s\n\nBleibt, wie sie ist."));
+    ASSERT_TRUE(german.Set(IDS_ERR_READ_FILE, "„%s“ ist nicht lesbar. %s"));
+    ASSERT_TRUE(german.Set(IDS_REASON_ACCESS, "Zugriff verweigert"));
+    const TText access(IDS_ERR_KEPT_AS_IT_IS,
+                       {TText(IDS_ERR_READ_FILE, {"C:\\%s.pps", ErrnoReason(EACCES)})});
+    EXPECT_EQ(access.Shown(),
+              "„C:\\%s.pps“ ist nicht lesbar. Zugriff verweigert\n\nBleibt, wie sie ist.");
+    EXPECT_EQ(access.English().substr(0, 63),
+              "Cannot read file \"C:\\%s.pps\". Permission denied\n\nVellomar keeps");
+    // A reason we have no text for is the library's own, in both.
+    const TText other(IDS_ERR_READ_FILE, {"x", ErrnoReason(EBADF)});
+    EXPECT_EQ(other.Shown(), "„x“ ist nicht lesbar. " + std::string(std::strerror(EBADF)));
+    EXPECT_EQ(other.English(), "Cannot read file \"x\". " + std::string(std::strerror(EBADF)));
+    // Parts joined one after another; empty is nothing to tell.
+    const TText joined = TText::Joined({"HKCU\\Key: ", TText(IDS_REASON_ACCESS, {})});
+    EXPECT_EQ(joined.Shown(), "HKCU\\Key: Zugriff verweigert");
+    EXPECT_EQ(joined.English(), "HKCU\\Key: Permission denied");
+    EXPECT_FALSE(joined.Empty());
+    EXPECT_TRUE(TText().Empty());
+    try {
+        throw TTextError(access);
+    } catch (const std::exception& e) {
+        EXPECT_EQ(ErrorText(e).Shown(), access.Shown());
+        EXPECT_EQ(std::string(e.what()), access.English());
     }
 }
 

@@ -292,8 +292,8 @@ int AppendLogLine(const std::string& file, const std::string& text) {
         log.MaxSize = 0;
         log.LevelMask = LogLevelAll;
         log.WriteLine(LogLevelEvent, text, true);
-        if (!log.Failure.empty())
-            throw std::runtime_error(log.Failure);
+        if (!log.Failure.Empty())
+            throw std::runtime_error(log.Failure.English());
     } catch (const std::exception& e) {
         out.Line(std::string("error ") + e.what());
         return 2;
