@@ -4,11 +4,14 @@ Wine: started with a torn Close It list, and separately in a folder it cannot wr
 shows its icon and closes a pop-up within 2 s while the notice waits to be read, and no box
 waits for a click. The notice is the tray icon's balloon (its picture is saved as
 notice-<case>-DPI.png in the e2e state folder); its whole text is in the log and comes again,
-in a box, from the tray menu's "Notices..." item."""
+in a box, from the tray menu's "Notices..." item. A user whose Windows is German reads the
+notice of a list of a newer version in German, while the log has it in English."""
 import subprocess
 
 from fake_browser import Fakes, run_scenario
-from screenshots import tray_rect
+from screenshots import shoot, tray_rect, window_rect
+from test_languages import language_texts
+from test_list_window_drag import Desktop
 from test_settings_places import read_only
 from vellomar_app import WM_COMMAND, Vellomar, list_bytes, program_files, record_text
 from wine_env import DPI, STATE, Wine, scenario_dir, wait_for
@@ -71,8 +74,9 @@ def shoot_balloon(wine, checks, name):
     print(f"picture: {path}")
 
 
-def notices_from_menu(wine, app):
-    """The text of the box that the tray menu's first item, "Notices...", opens."""
+def notices_from_menu(wine, app, picture=None):
+    """The text of the box that the tray menu's first item, "Notices...", opens; its picture is
+    saved as `picture` when named."""
     tray = WineTray(wine)
     wait_for(tray.geometry, 30, "the Wine System Tray window")
     tray.click(3)
@@ -80,6 +84,12 @@ def notices_from_menu(wine, app):
     subprocess.run(["xdotool", "key", "Down", "Return"], env=wine.env, check=True, timeout=30)
     wait_for(lambda: app.window_exists(BOX), 30, "the box with the notices")
     text = app.window_text(BOX, "Static") or ""
+    if picture:
+        desk = Desktop(wine, app.work)
+        rect = window_rect(desk, BOX)
+        if rect:
+            shoot(desk, rect, STATE / picture)
+            print(f"picture: {STATE / picture}")
     app.post_to(BOX, WM_COMMAND, IDOK, 0)
     wait_for(lambda: not app.window_exists(BOX), 30, "the box to close")
     return text
@@ -120,6 +130,31 @@ def read_only_folder(wine, checks):
                  "nothing was written in the read-only folder")
 
 
+def newer_list_in_german(checks):
+    """The notice of a list this program cannot read, for a user whose Windows is German: the
+    balloon and the box in German, the log in English."""
+    texts = language_texts("de")
+    program = Wine()
+    program.env["LC_ALL"] = "de_DE.UTF-8"
+    folder = scenario_dir("notices_newer_de")
+    (folder / "closeit.pps").write_bytes(list_bytes([record_text("Later")], version=7))
+    with Vellomar(program, folder) as app, Fakes(program, folder) as fakes:
+        app.start()
+        shoot_balloon(program, checks, "newer-de")
+        closes_in_time(checks, app, fakes, "a list of a newer version")
+        notice = [line for line in app.event_lines() if line.startswith("Notice: ")]
+        checks.check(len(notice) == 1 and "holds a list of version 7" in notice[0]
+                     and "Vellomar keeps this file as it is" in notice[0],
+                     "the log holds the notice in English", notice)
+        text = notices_from_menu(program, app, f"notices-box-de-{DPI}.png")
+        # winmsg answers in UTF-8, read here as Latin-1.
+        german = [texts["IDS_ERR_NEWER_LIST"].split("%s")[1] + "7",
+                  texts["IDS_ERR_KEPT_AS_IT_IS"].split("\n\n")[1]]
+        checks.check(all(part.encode("utf-8").decode("latin-1") in text for part in german),
+                     "the tray menu's Notices... shows it in German", text)
+    (folder / "closeit.pps").unlink()
+
+
 def main(checks):
     wine = Wine()
     # The notification area and its balloons belong to Wine's explorer, which reads the DPI
@@ -129,6 +164,7 @@ def main(checks):
     try:
         torn_list(wine, checks)
         read_only_folder(wine, checks)
+        newer_list_in_german(checks)
     finally:
         if DPI != 96:
             wine.set_dpi(96)
