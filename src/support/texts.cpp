@@ -225,6 +225,16 @@ std::string Render(const TText& text, bool english) {
 
 }  // namespace
 
+TText::TText() = default;
+TText::TText(std::string plain) : Plain(std::move(plain)) {}
+TText::TText(const char* plain) : Plain(plain) {}
+TText::TText(TTextId id, std::vector<TText> args) : Id(id), Args(std::move(args)) {}
+TText::TText(const TText&) = default;
+TText::TText(TText&&) noexcept = default;
+TText& TText::operator=(const TText&) = default;
+TText& TText::operator=(TText&&) noexcept = default;
+TText::~TText() = default;
+
 TText TText::Joined(std::vector<TText> parts) {
     TText text;
     text.Args = std::move(parts);

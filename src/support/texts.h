@@ -65,10 +65,17 @@ struct TText {
     std::vector<TText> Args;
     std::string Plain;
 
-    TText() = default;
-    TText(std::string plain) : Plain(std::move(plain)) {}  // NOLINT: a string is a text
-    TText(const char* plain) : Plain(plain) {}             // NOLINT
-    TText(TTextId id, std::vector<TText> args) : Id(id), Args(std::move(args)) {}
+    // Out of line, as are the copies and the end: texts are made where errors are thrown,
+    // and each would otherwise carry the code of all of them.
+    TText();
+    TText(std::string plain);  // NOLINT: a string is a text
+    TText(const char* plain);  // NOLINT
+    TText(TTextId id, std::vector<TText> args);
+    TText(const TText&);
+    TText(TText&&) noexcept;
+    TText& operator=(const TText&);
+    TText& operator=(TText&&) noexcept;
+    ~TText();
     // The parts one after another.
     static TText Joined(std::vector<TText> parts);
     bool Empty() const { return Id == 0 && Plain.empty() && Args.empty(); }
