@@ -3,6 +3,7 @@
 // key, a fake clock, and real list files in a temporary folder that goes with it.
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "monitor/program.h"
@@ -14,8 +15,10 @@
 namespace vellomar {
 
 struct TBenchProgram {
+    // A folder of this run's own: two runs at once (two clones on one machine) never share one.
     explicit TBenchProgram(const std::string& folder)
-        : dir(std::filesystem::temp_directory_path() / folder) {
+        : dir(std::filesystem::temp_directory_path() /
+              (folder + "-" + std::to_string(std::random_device()()))) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         registry.CreateKey(TRegRoot::LocalMachine, "SOFTWARE\\Quarnel\\Vellomar");
