@@ -93,8 +93,8 @@ public:
 private:
     TText text_;
 };
-// The text of an error: a TTextError's own, any other error's what() as a plain string. Both
-// are called only inside the catch of e.
+// The text of an error: a TTextError's own, any other error's what() as a plain string.
+// Called only inside the catch of e, as is ShownError.
 TText ErrorText(const std::exception& e);
 // What a person is shown of an error: a TTextError's text in the user's language, any other
 // error's own text.

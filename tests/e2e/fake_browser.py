@@ -206,6 +206,9 @@ def release_keys(wine):
 def run_scenario(main, uses_wine=True):
     """Runs main(checks); an assertion that stops the scenario counts as one more failure.
     A check that needs no Wine touches none: it may run where the Wine world is not set up."""
+    if os.environ.get("VELLOMAR_E2E_X64_BROWSERS") and not (TEST_BIN / "fakebrowser.exe").exists():
+        print(f"skipped: no x86_64 fake browsers in {TEST_BIN} (cmake --build --preset win64)")
+        sys.exit(77)
     checks = Checks()
     try:
         if uses_wine:
