@@ -71,8 +71,12 @@ class Wine:
         if not Path(self.wineserver).exists():
             self.wineserver = shutil.which("wineserver") or "wineserver"
         display = (STATE / "display").read_text().strip() if (STATE / "display").exists() else ""
-        self.env = dict(os.environ)
+        # The machine's locale is not the scenario's: Wine takes the display language and the
+        # code page from it, and the scenarios expect English unless they set LC_ALL themselves.
+        self.env = {k: v for k, v in os.environ.items()
+                    if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE"))}
         self.env.update({
+            "LANG": "C.UTF-8",
             "WINEPREFIX": str(PREFIX),
             "WINEARCH": "win64",
             "WINEDEBUG": "-all",
