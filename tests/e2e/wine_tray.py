@@ -17,19 +17,27 @@ class WineTray:
         self.env = wine.env
 
     def geometry(self):
-        """(x, y, width, height) of the tray window while it is shown, else None."""
-        run = subprocess.run(["xwininfo", "-name", TRAY_NAME], env=self.env, capture_output=True,
-                             text=True, timeout=30)
-        if run.returncode != 0:
-            return None
-        info = {}
-        for line in run.stdout.splitlines():
-            key, _, value = line.strip().partition(":")
-            info[key] = value.strip()
-        if info.get("Map State") != "IsViewable":
-            return None
-        return tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                              "Width", "Height"))
+        """(x, y, width, height) of the tray window while it is shown, else None. More than one
+        X window may have its name (xwininfo -name would take whichever comes first): the one
+        shown, of more than a pixel, is the tray."""
+        found = subprocess.run(["xdotool", "search", "--name", f"^{TRAY_NAME}$"], env=self.env,
+                               capture_output=True, text=True, timeout=30).stdout.split()
+        for wid in found:
+            run = subprocess.run(["xwininfo", "-id", wid], env=self.env, capture_output=True,
+                                 text=True, timeout=30)
+            if run.returncode != 0:
+                continue
+            info = {}
+            for line in run.stdout.splitlines():
+                key, _, value = line.strip().partition(":")
+                info[key] = value.strip()
+            if info.get("Map State") != "IsViewable":
+                continue
+            geometry = tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                                    "Width", "Height"))
+            if geometry[2] > 1 and geometry[3] > 1:
+                return geometry
+        return None
 
     def pixels(self):
         """The tray window's pixels as a list of (r, g, b) rows; [] while it is hidden."""
