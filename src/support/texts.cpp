@@ -174,6 +174,8 @@ bool SamePlaceholders(std::string_view english, std::string_view shown) {
 }  // namespace
 
 bool TTextTable::Set(TTextId id, std::string text) {
+    // The text is used as a C string: checked as it will be shown, up to its first NUL.
+    text.resize(std::strlen(text.c_str()));
     const size_t index = EnglishIndex(id);
     if (index >= EnglishTexts().size() || text.empty() ||
         !SamePlaceholders(EnglishTexts()[index].Text, text))
@@ -220,7 +222,14 @@ std::string Render(const TText& text, bool english) {
             out += arg;
         return out;
     }
-    return Render(english ? EnglishText(text.Id) : Text(text.Id), args);
+    if (!english) {
+        // A translation that cannot take its arguments after all shows English instead.
+        try {
+            return Render(Text(text.Id), args);
+        } catch (const std::logic_error&) {
+        }
+    }
+    return Render(EnglishText(text.Id), args);
 }
 
 }  // namespace
