@@ -95,7 +95,9 @@ public:
 
     // The system announced a top-level window of another program (created, shown or renamed).
     // True when the platform must ask for an early look (a posted message): one per storm.
-    bool WindowAnnounced(HWnd wnd) { return EarlyLooks.Announce(wnd, NowMs()); }
+    bool WindowAnnounced(HWnd wnd, TWindowChange change) {
+        return EarlyLooks.Announce(wnd, change, NowMs());
+    }
     // The address reader has an answer for wnd. True when the platform must look at once: the
     // window waits for that answer, and no look is asked for already.
     bool AddressAnswered(HWnd wnd) { return EarlyLooks.Answered(wnd, NowMs()); }
