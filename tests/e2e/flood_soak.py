@@ -53,8 +53,11 @@ class RelayFlood:
 
     def __init__(self, wine, exe, stop):
         self.wine, self.exe, self.stop = wine, exe, stop
+        self.pid = None           # the program's, for its CPU while a relay is heard
+        self.heard_cpu_s = 0.0
         self.rounds = 0
         self.sent = 0
+        self.sending_s = 0.0      # while a relay that was heard carried titles
         self.answered = 0
         self.unanswered = []      # (round, when in it) whose pop-up tab got no close in time
         self.errors = []
@@ -116,7 +119,9 @@ class RelayFlood:
         for tab in tabs:
             relay.send({"type": "opened", "tab": tab, "opener": 1, "url": "http://news.example/",
                         "openerUrl": "http://news.example/", "popup": False})
-        end = time.monotonic() + RELAY_ROUND_S
+        began = time.monotonic()
+        cpu = cpu_seconds(self.pid)
+        end = began + RELAY_ROUND_S
         batch = TITLES_PER_S // 100
         next_at = time.monotonic()
         k = 0
@@ -130,6 +135,8 @@ class RelayFlood:
                 relay.messages.get_nowait()
             next_at += 0.01
             time.sleep(max(0, next_at - time.monotonic()))
+        self.sending_s += time.monotonic() - began
+        self.heard_cpu_s += cpu_seconds(self.pid) - cpu
         self.probe(relay, number, "end")
         for tab in tabs:
             relay.send({"type": "removed", "tab": tab, "windowClosing": True, "windowTabs": 2})
@@ -178,7 +185,9 @@ def main(checks, minutes):
             idle = (cpu_seconds(app.proc.pid) - cpu0) / IDLE_S
             log_start = log_size(app.home)
 
-            titles = [f"Storm {c}" for c in "abcde"]
+            # As many titles as no tick of the program's (100 ms, 20 steps) divides: each tick
+            # sees a new one.
+            titles = [f"Storm {n}" for n in range(13)]
             args = ["--window", "ie", "--rect", "20,20,900,700", "--period",
                     str(RETITLE_PERIOD_MS), "--steps", str(RETITLE_STEPS), "--url",
                     "http://storm.example/"]
@@ -191,6 +200,7 @@ def main(checks, minutes):
                                 str(int(seconds)), str(CHURN_GAP_MS)], cwd=folder)
             flood_started = time.monotonic()
             cpu1 = cpu_seconds(app.proc.pid)
+            flood.pid = app.proc.pid
             relay_thread.start()
             end = flood_started + seconds
             while time.monotonic() < end:
@@ -226,14 +236,16 @@ def main(checks, minutes):
                        for line in events if line.startswith("LeftOut "))
         say(f"flood soak: {minutes} min; a window retitled {1000 // RETITLE_PERIOD_MS * RETITLE_STEPS} "
             f"times a second, {flood.sent} title messages through {flood.rounds} relays "
-            f"({flood.sent / flood_s:.0f} a second), pipe clients: {churned}")
+            f"({flood.sent / max(flood.sending_s, 1e-9):.0f} a second while a relay was heard, "
+            f"{flood.sending_s:.0f} s), pipe clients: {churned}")
         say(f"relay rounds: {flood.rounds}, pop-up tabs closed {flood.answered}, unanswered "
             f"{len(flood.unanswered)}" + (f" {flood.unanswered}" if flood.unanswered else "")
             + (f", slowest answer {max(flood.answer_ms):.0f} ms" if flood.answer_ms else ""))
         for e in flood.errors:
             say(f"  relay: {e}")
         say(f"CPU of the program: idle {100 * idle:.1f} % of a core, in the flood "
-            f"{100 * busy:.1f} %")
+            f"{100 * busy:.1f} %" + (f", while a relay was heard {100 * flood.heard_cpu_s / flood.sending_s:.1f} %"
+                                     if flood.sending_s else ""))
         say(f"log: {log_start} -> {log_end} bytes ({(log_end - log_start) / flood_s / 1024:.1f} "
             f"KiB a second); lines left out: {left_out}; lines by kind: " +
             ", ".join(f"{k} {v}" for k, v in sorted(kinds.items(), key=lambda kv: -kv[1])[:8]))
