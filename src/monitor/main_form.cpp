@@ -71,9 +71,26 @@ void TFormBrantor::SetPicture(int index) {
 }
 
 void TFormBrantor::LogWindow(int32_t level, const char* pattern, const TBrowserData& data) {
+    LogLeftOut(data.Wnd, windowLines_.Take(data.Wnd));
     line_.clear();
     FormatTo(line_, pattern, {data.Wnd, data.Title, data.URL});
     AppLog->WriteLine(level, line_, true);
+}
+
+bool TFormBrantor::MayLogAgain(HWnd wnd) {
+    int64_t leftOut = 0;
+    if (!windowLines_.Admit(wnd, NowMs(), leftOut))
+        return false;
+    LogLeftOut(wnd, leftOut);
+    return true;
+}
+
+void TFormBrantor::LogLeftOut(HWnd wnd, int64_t count) {
+    if (count <= 0)
+        return;
+    line_.clear();
+    FormatTo(line_, "LeftOut BrowserWnd Wnd[%x] Lines[%d]", {wnd, count});
+    AppLog->WriteLine(LogLevelEvent, line_, true);
 }
 
 bool TFormBrantor::MayList(const std::string& title, const std::string& url, HWnd wnd) {
@@ -232,6 +249,8 @@ void TFormBrantor::SettleAddress(TBrowserData& data) {
 
 // What the reader found, without what the user may be typing: the record's address.
 void TFormBrantor::LogAddressRead(const TBrowserData& data) {
+    if (!MayLogAgain(data.Wnd))
+        return;
     const TAddressReadResult& read = addressRead_;
     const char* field = !read.FieldFound ? "none"
                         : read.Focused   ? "focused"
@@ -249,7 +268,12 @@ void TFormBrantor::LogTitleChanged(TBrowserData& data) {
     data.TitleLogged = true;
     data.LoggedTitle = data.Title;
     data.LoggedURL = data.URL;
-    LogWindow(LogLevelEvent, "TitleChanged BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
+    if (!MayLogAgain(data.Wnd))
+        return;
+    line_.clear();
+    FormatTo(line_, "TitleChanged BrowserWnd Wnd[%x] Title[%s] URL[%s]",
+             {data.Wnd, data.Title, data.URL});
+    AppLog->WriteLine(LogLevelEvent, line_, true);
 }
 
 void TFormBrantor::ProcessWindow(TBrowserData& data) {

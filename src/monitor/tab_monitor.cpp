@@ -1,5 +1,7 @@
 #include "monitor/tab_monitor.h"
 
+#include <cmath>
+
 #include "support/log_file.h"
 #include "support/text_format.h"
 
@@ -85,9 +87,31 @@ TTabMonitor::TOpenerData& TTabMonitor::Opener(TTabId tab) {
 void TTabMonitor::Log(int32_t level, const char* pattern, TTabId tab, const TTabData& data) {
     if (AppLog == nullptr)
         return;
+    LogLeftOut(tab, tabLines_.Take(static_cast<uint32_t>(tab)));
     line_.clear();
     FormatTo(line_, pattern, {tab, data.Title, data.URL});
     AppLog->WriteLine(level, line_, true);
+}
+
+void TTabMonitor::LogAgain(int32_t level, const char* pattern, TTabId tab, const TTabData& data) {
+    if (AppLog == nullptr)
+        return;
+    const auto nowMs = static_cast<int64_t>(std::llround(clock_.Now() * kSecondsPerDay * 1000.0));
+    int64_t leftOut = 0;
+    if (!tabLines_.Admit(static_cast<uint32_t>(tab), nowMs, leftOut))
+        return;
+    LogLeftOut(tab, leftOut);
+    line_.clear();
+    FormatTo(line_, pattern, {tab, data.Title, data.URL});
+    AppLog->WriteLine(level, line_, true);
+}
+
+void TTabMonitor::LogLeftOut(TTabId tab, int64_t count) {
+    if (count <= 0)
+        return;
+    line_.clear();
+    FormatTo(line_, "LeftOut Tab[%d] Lines[%d]", {tab, count});
+    AppLog->WriteLine(LogLevelEvent, line_, true);
 }
 
 namespace {
@@ -293,7 +317,7 @@ void TTabMonitor::TabTitle(TTabId tab, std::string_view title) {
         return;
     data.Title = title;
     data.TitleTime = clock_.Now();
-    Log(LogLevelEvent, "TitleChanged Tab[%d] Title[%s] URL[%s]", tab, data);
+    LogAgain(LogLevelEvent, "TitleChanged Tab[%d] Title[%s] URL[%s]", tab, data);
     Judge(tab, data);
 }
 

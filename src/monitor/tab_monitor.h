@@ -178,7 +178,12 @@ private:
                        const TNavigation& how);
     bool ClickedRecently(const TOpenerData& opener, std::string_view url) const;
     TOpenerData& Opener(TTabId tab);
+    // A line that records a decision about a tab: always written, after the count of the tab's
+    // lines left out, if any.
     void Log(int32_t level, const char* pattern, TTabId tab, const TTabData& data);
+    // A repeated informational line: left out beyond the rate of TLogLimit.
+    void LogAgain(int32_t level, const char* pattern, TTabId tab, const TTabData& data);
+    void LogLeftOut(TTabId tab, int64_t count);
     template <class Map>
     void DropOldest(Map& map);
 
@@ -190,6 +195,7 @@ private:
     std::map<TTabId, TOpenerData> openers_;
     uint64_t order_ = 0;
     std::string line_;
+    TLogLimit tabLines_;  // each tab's repeated lines
 };
 
 }  // namespace vellomar

@@ -93,8 +93,10 @@ int TMainWindow::Run() {
     // The first tick comes only now, after every window of the program exists.
     SetTimer(wnd_, kMonitorTimer, kMonitorPeriodMs, nullptr);
     windowEvents_ = std::make_unique<TWindowEvents>(
-        [this](HWnd wnd) { return program_ && program_->FormBrantor.WindowAnnounced(wnd); }, wnd_,
-        kEarlyLookMessage);
+        [this](HWnd wnd, TWindowChange change) {
+            return program_ && program_->FormBrantor.WindowAnnounced(wnd, change);
+        },
+        wnd_, kEarlyLookMessage);
     MSG msg;
     BOOL got;
     while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {

@@ -581,5 +581,39 @@ TEST(Monitor, ATitleLineIsWrittenOnlyWhenTheTitleOrAddressDiffersFromTheLastOne)
 
 }  // namespace title_lines
 
+TEST(Monitor, AWindowThatRetitlesItselfEveryTickIsLoggedAFewTimesASecond) {
+    World w;
+    w.Start();
+    w.Tick();
+    HWnd page = w.OpenExplorer("Counter - Microsoft Internet Explorer", "http://news/");
+    constexpr int kTicks = 27;  // 2.7 s, a new title at every tick
+    for (int i = 0; i < kTicks; ++i) {
+        w.Tick();
+        w.desktop.SetText(page, "Counter " + std::to_string(i) + " - Microsoft Internet Explorer");
+    }
+    w.Tick();
+    w.desktop.RemoveWindow(page);
+    w.Tick();
+    const std::vector<std::string> lines = w.EventLines();
+    const std::string wnd = "Wnd[" + H(page) + "]";
+    int written = 0;
+    int64_t leftOut = 0;
+    for (const std::string& line : lines) {
+        if (line.starts_with("TitleChanged BrowserWnd " + wnd))
+            ++written;
+        if (line.starts_with("LeftOut BrowserWnd " + wnd + " Lines["))
+            leftOut += std::stoll(line.substr(line.find("Lines[") + 6));
+    }
+    EXPECT_LE(written, 4 * kLogLinesPerKeyPerSecond);
+    EXPECT_EQ(written + leftOut, kTicks + 1);
+    // The window's end is written, after the count of its last lines.
+    auto end = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with("!!-->>CloseBrwsWindStart BrowserWnd " + wnd);
+    });
+    ASSERT_NE(end, lines.end());
+    ASSERT_NE(end, lines.begin());
+    EXPECT_EQ(end[-1], "LeftOut BrowserWnd " + wnd + " Lines[3]");
+}
+
 }  // namespace
 }  // namespace vellomar

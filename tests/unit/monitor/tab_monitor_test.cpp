@@ -1,6 +1,7 @@
 // Pop-up tabs judged, learned from and recorded through the same lists as windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -701,6 +702,44 @@ TEST(TabMonitor, AFrameOfTheSameSite) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(SameSite(c.origin, c.url), c.same) << c.origin << " " << c.url;
+}
+
+TEST(TabMonitor, ATabThatRetitlesItselfInALoopIsLoggedAFewTimesASecond) {
+    TabWorld w;
+    w.Open(kPage, "Front page", true);
+    constexpr int kTitles = 399;  // every 5 ms for 2 s
+    for (int i = 0; i < kTitles; ++i) {
+        w.clock.AdvanceSeconds(0.005);
+        w.Tabs().TabTitle(kTab, "Counter " + std::to_string(i));
+        if (i == 200)
+            w.Open(kPage, "Another page", true, false, kTab + 1);
+    }
+    w.Tabs().TabRemoved(kTab);
+    const std::vector<std::string> lines = w.EventLines();
+    const std::string tab = "Tab[" + std::to_string(kTab) + "]";
+    int written = 0;
+    int64_t leftOut = 0;
+    for (const std::string& line : lines) {
+        if (line.starts_with("TitleChanged " + tab + " Title["))
+            ++written;
+        if (line.starts_with("LeftOut " + tab + " Lines["))
+            leftOut += std::stoll(line.substr(line.find("Lines[") + 6));
+    }
+    EXPECT_GE(written, 2 * kLogLinesPerKeyPerSecond);
+    EXPECT_LE(written, 3 * kLogLinesPerKeyPerSecond);
+    EXPECT_EQ(written + leftOut, kTitles + 1);  // every line written or counted
+    // The other tab's line is written in the storm; the close is written, after the count of
+    // the storm's last second.
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "TitleChanged Tab[" + std::to_string(kTab + 1) +
+                            "] Title[Another page] URL[" + kPage + "]"),
+              lines.end());
+    auto close = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with("!!-->>CloseTabStart " + tab + " Title[Counter 398]");
+    });
+    ASSERT_NE(close, lines.end());
+    ASSERT_NE(close, lines.begin());
+    EXPECT_TRUE(close[-1].starts_with("LeftOut " + tab + " Lines["));
 }
 
 }  // namespace

@@ -10,10 +10,15 @@
 //                         client that went away, N the bytes it sent, and "copydata
 //                         received=N" for each WM_COPYDATA its window gets. Runs until killed;
 //                         its window goes on WM_CLOSE.
+//   pipepeer churn OUT SECONDS GAP_MS
+//                         for SECONDS, opens the program's channel, sends half a hello and
+//                         drops it, every GAP_MS: clients that come and go. OUT gets
+//                         "churn opened=N failed=N" at the end.
 // Exit code 0, or 2 for bad arguments.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "monitor/tab_protocol.h"
@@ -76,6 +81,28 @@ int Client(const std::string& out) {
     return 0;
 }
 
+int Churn(const std::string& out, int seconds, int gapMs) {
+    const std::wstring name = TabChannelPipeName(0);
+    const std::string frame = FrameMessage(R"({"type":"hello"})");
+    const std::string half = frame.substr(0, frame.size() / 2);
+    long long opened = 0, failed = 0;
+    const ULONGLONG end = GetTickCount64() + 1000ull * static_cast<unsigned>(seconds);
+    while (GetTickCount64() < end) {
+        THandle pipe(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+        if (pipe) {
+            ++opened;
+            DWORD sent = 0;
+            WriteFile(pipe.Get(), half.data(), static_cast<DWORD>(half.size()), &sent, nullptr);
+        } else {
+            ++failed;
+        }
+        Sleep(static_cast<DWORD>(gapMs));
+    }
+    Append(out, "churn opened=" + std::to_string(opened) + " failed=" + std::to_string(failed));
+    return 0;
+}
+
 std::string serverOut;
 
 LRESULT CALLBACK LookAlikeProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -134,6 +161,10 @@ int Server() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "churn") {
+        const int seconds = std::atoi(argv[3]), gapMs = std::atoi(argv[4]);
+        return seconds > 0 && gapMs >= 0 ? Churn(argv[2], seconds, gapMs) : 2;
+    }
     if (argc != 3)
         return 2;
     const std::string mode = argv[1];
