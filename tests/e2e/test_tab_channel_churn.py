@@ -5,7 +5,8 @@ never cost the program an end of its pipe: after 200 relays that send a hello an
 that take every end and say nothing, the real relay still gets its pop-up closed. The clients
 run as vellomar-host.exe beside the program, so that it serves them as relays. And the relay
 gives up on a vellomar.exe that takes its hello and never answers: it tells the extension
-"unanswered", says so on stderr and ends, so that the browser can start a new one."""
+"unanswered", says so on stderr and ends, so that the browser can start a new one; before one
+that reads nothing it keeps at most 256 of the browser's messages and ends."""
 import shutil
 import time
 
@@ -72,37 +73,53 @@ def churn(checks, wine):
         app.wait_exit(30)
 
 
-def program_that_never_answers(checks, wine):
-    folder = scenario_dir("tab_relay_unanswered")
-    # A server that takes every message and answers none, where the relay looks for the program.
-    shutil.copy(TEST_BIN / "pipepeer.exe", folder / "vellomar.exe")
-    relay_exe = folder / "vellomar-host.exe"
-    shutil.copy(HOST_EXE, relay_exe)
-    out = folder / "server.out"
-    server = wine.start([str(folder / "vellomar.exe"), "server", str(out)], cwd=folder)
-    try:
-        wait_for(lambda: "ready" in lines(out), 60, "the mute server")
-        relay = Relay(wine, relay_exe, ORIGIN)
-        started = time.monotonic()
-        relay.send({"type": "hello"})
-        checks.equal(relay.receive(), {"type": "unanswered"},
-                     "the relay tells the extension that vellomar.exe did not answer")
-        answered = time.monotonic() - started
-        checks.equal(relay.receive(), None, "and ends its output")
-        checks.equal(relay.finish(), 4, "and ends with its own exit code")
-        err = (folder / "relay.err").read_text(errors="replace")
-        checks.check("vellomar.exe did not answer within 4 s" in err, "its stderr says why", err)
-        checks.check("refused" not in err, "the server beside it passed the peer check", err)
-        print(f"the relay gave up on the mute server after {answered:.1f} s")
-    finally:
-        server.kill()
-        server.wait()
+def servers_that_do_not_answer(checks, wine):
+    """Where the relay looks for the program: a server that takes every message and answers
+    none, and one that never reads, while the browser sends far more than the relay may keep."""
+    flood = [{"type": "opened", "tab": 100 + n, "opener": 7, "url": f"http://ads.example/{n}",
+              "openerUrl": "http://news.example/", "popup": True} for n in range(400)]
+    for mode, messages, expected, code, says in (
+            ("server", [], [{"type": "unanswered"}, None], 4, "vellomar.exe did not answer within 4 s"),
+            ("deaf", flood, [None], 5, "the browser sent more than vellomar.exe took in")):
+        folder = scenario_dir(f"tab_relay_{mode}")
+        shutil.copy(TEST_BIN / "pipepeer.exe", folder / "vellomar.exe")
+        relay_exe = folder / "vellomar-host.exe"
+        shutil.copy(HOST_EXE, relay_exe)
+        out = folder / "server.out"
+        server = wine.start([str(folder / "vellomar.exe"), mode, str(out)], cwd=folder)
+        try:
+            wait_for(lambda: "ready" in lines(out), 60, f"the {mode} server")
+            relay = Relay(wine, relay_exe, ORIGIN)
+            started = time.monotonic()
+            try:
+                relay.send({"type": "hello"})
+                for message in messages:
+                    relay.send(message)
+            except BrokenPipeError:
+                pass  # the relay ended before it read them all
+            got = [relay.receive() for _ in expected]
+            ended = time.monotonic() - started
+            checks.equal(got, expected, f"the relay before a {mode} server tells the browser, ends")
+            try:
+                relay.proc.stdin.close()
+            except BrokenPipeError:
+                pass
+            checks.equal(relay.proc.wait(timeout=60), code, f"with exit code {code}")
+            relay.err.close()
+            err = (folder / "relay.err").read_text(errors="replace")
+            checks.check(says in err, "and its stderr says why", err)
+            checks.check("refused" not in err, "the server beside it passed the peer check", err)
+            print(f"the relay before the {'mute' if mode == 'server' else mode} server ended after "
+                  f"{ended:.1f} s")
+        finally:
+            server.kill()
+            server.wait()
 
 
 def main(checks):
     wine = Wine()
     churn(checks, wine)
-    program_that_never_answers(checks, wine)
+    servers_that_do_not_answer(checks, wine)
 
 
 if __name__ == "__main__":

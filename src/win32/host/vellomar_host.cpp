@@ -38,6 +38,8 @@ struct TInput {
     bool Ended = false;
     int ExitCode = 0;
     THandle Ready{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    // Set when the relay is to end without relaying what waits: a write to the program stops.
+    THandle Abort{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 
     // False when too much waits even after older titles gave way.
     bool Push(std::string message) {
@@ -57,6 +59,8 @@ struct TInput {
             if (dropWaiting)
                 Messages.Clear();
         }
+        if (dropWaiting)
+            SetEvent(Abort.Get());
         SetEvent(Ready.Get());
     }
 };
@@ -103,7 +107,8 @@ public:
     int Run();
 
 private:
-    enum class TSent { Yes, Lost, Unanswered };
+    // Aborted: the browser's side ends the relay (TInput::Abort) while a write waited.
+    enum class TSent { Yes, Lost, Unanswered, Aborted };
     bool WriteToBrowser(const std::string& json);
     bool Connect();
     void Disconnect();
@@ -239,11 +244,13 @@ TRelay::TSent TRelay::SendToProgram(const std::string& json) {
         return TSent::Lost;
     }
     DWORD written = 0;
-    if (WaitForSingleObject(writeEvent_.Get(), kAnswerMs) != WAIT_OBJECT_0) {
+    HANDLE handles[2] = {writeEvent_.Get(), input_.Abort.Get()};
+    const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, kAnswerMs);
+    if (waited != WAIT_OBJECT_0) {
         CancelIoEx(pipe_.Get(), &io);
         GetOverlappedResult(pipe_.Get(), &io, &written, TRUE);
         Disconnect();
-        return TSent::Unanswered;
+        return waited == WAIT_OBJECT_0 + 1 ? TSent::Aborted : TSent::Unanswered;
     }
     if (!GetOverlappedResult(pipe_.Get(), &io, &written, FALSE) || written != bytes.size()) {
         Disconnect();
@@ -274,7 +281,7 @@ TRelay::TSent TRelay::Relay(const std::string& json) {
     if (reach_ == TReach::No && !IsHello(json)) {
         // Back again: greet it first, so that its answer tells the extension.
         const TSent greeted = SendToProgram("{\"type\":\"hello\"}");
-        if (greeted == TSent::Unanswered)
+        if (greeted == TSent::Unanswered || greeted == TSent::Aborted)
             return greeted;
         if (greeted == TSent::Yes)
             reach_ = TReach::Yes;
@@ -342,7 +349,7 @@ int Run(const std::vector<std::string>& arguments) {
     // The reader thread may still wait on stdin when the relay is done, until the process
     // ends: what it uses is never freed.
     auto* input = new TInput;
-    if (!input->Ready)
+    if (!input->Ready || !input->Abort)
         return 1;
     TRelay relay(*input, ProcessImagePath(GetCurrentProcessId()));
     THandle reader(CreateThread(nullptr, 0, ReadBrowser, input, 0, nullptr));

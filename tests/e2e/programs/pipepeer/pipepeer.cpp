@@ -10,6 +10,8 @@
 //                         client that went away, N the bytes it sent, and "copydata
 //                         received=N" for each WM_COPYDATA its window gets. Runs until killed;
 //                         its window goes on WM_CLOSE.
+//   pipepeer deaf OUT     takes the channel's first name, accepts one client and never reads
+//                         from it: OUT gets "ready" at once. Runs until killed.
 //   pipepeer churn OUT N hello|none
 //                         opens the channel (name 0) N times one after another, waiting while
 //                         every end is busy; each time it sends a hello frame (hello) or nothing
@@ -172,6 +174,20 @@ DWORD WINAPI ServePipe(void* pipe) {
     }
 }
 
+int Deaf(const std::string& out) {
+    const std::wstring name = TabChannelPipeName(0);
+    HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                   4096, 4096, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE) {
+        Append(out, "failed " + std::to_string(GetLastError()));
+        return 1;
+    }
+    Append(out, "ready");
+    ConnectNamedPipe(pipe, nullptr);
+    Sleep(INFINITE);
+    return 0;
+}
+
 int Server() {
     WNDCLASSW wc{};
     wc.lpfnWndProc = LookAlikeProc;
@@ -206,6 +222,8 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     if (mode == "churn" && argc == 5)
         return Churn(argv[2], std::atoi(argv[3]), std::string(argv[4]) == "hello");
+    if (mode == "deaf" && argc == 3)
+        return Deaf(argv[2]);
     if (mode == "silent" && argc == 4)
         return Silent(argv[2], std::atoi(argv[3]));
     if (argc != 3)
