@@ -18,8 +18,6 @@ bool TRelayQueue::Push(std::string message) {
     }
     bytes_ += message.size();
     item.Text = std::move(message);
-    if (item.Title)
-        ++titles_[item.Tab];
     items_.push_back(std::move(item));
     while (Over())
         if (!GiveWay())
@@ -28,37 +26,30 @@ bool TRelayQueue::Push(std::string message) {
 }
 
 std::string TRelayQueue::Pop() {
-    TItem item = std::move(items_.front());
-    items_.pop_front();
-    Forget(item);
-    return std::move(item.Text);
+    std::string text = std::move(items_.front().Text);
+    items_.erase(items_.begin());
+    bytes_ -= text.size();
+    return text;
 }
 
 void TRelayQueue::Clear() {
     items_.clear();
-    titles_.clear();
     bytes_ = 0;
 }
 
 bool TRelayQueue::GiveWay() {
     for (auto it = items_.begin(); it != items_.end(); ++it) {
-        if (!it->Title || titles_.at(it->Tab) < 2)
+        if (!it->Title)
             continue;
-        Forget(*it);
-        items_.erase(it);
-        ++gaveWay_;
-        return true;
+        for (auto later = it + 1; later != items_.end(); ++later)
+            if (later->Title && later->Tab == it->Tab) {
+                bytes_ -= it->Text.size();
+                items_.erase(it);
+                ++gaveWay_;
+                return true;
+            }
     }
     return false;
-}
-
-void TRelayQueue::Forget(const TItem& item) {
-    bytes_ -= item.Text.size();
-    if (item.Title) {
-        auto it = titles_.find(item.Tab);
-        if (it != titles_.end() && --it->second == 0)
-            titles_.erase(it);
-    }
 }
 
 }  // namespace vellomar

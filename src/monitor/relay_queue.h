@@ -6,9 +6,8 @@
 // leave the program with a wrong picture of the browser's tabs.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "monitor/tab_monitor.h"
 
@@ -44,14 +43,12 @@ private:
     bool Over() const { return items_.size() > maxMessages_ || bytes_ > maxBytes_; }
     // Drops the oldest title that a later title of its tab replaces; false when there is none.
     bool GiveWay();
-    void Forget(const TItem& item);
 
     size_t maxMessages_;
     size_t maxBytes_;
-    std::deque<TItem> items_;
+    // A few hundred at most: plain scans and moves cost less than the code of a map.
+    std::vector<TItem> items_;
     size_t bytes_ = 0;
-    // Titles waiting, by tab.
-    std::map<TTabId, size_t> titles_;
     size_t gaveWay_ = 0;
 };
 

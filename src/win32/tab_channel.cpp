@@ -131,7 +131,12 @@ void TTabChannel::Send(uint32_t relay, const std::string& json) {
 
 bool TTabChannel::PushMessage(uint32_t relay, std::string text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool within = waiting_[relay].Push(std::move(text));
+    auto it = waiting_.begin();
+    while (it != waiting_.end() && it->first != relay)
+        ++it;
+    if (it == waiting_.end())
+        it = waiting_.emplace(waiting_.end(), relay, TRelayQueue());
+    const bool within = it->second.Push(std::move(text));
     WakeLocked();
     return within;
 }

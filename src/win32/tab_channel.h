@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -68,8 +67,9 @@ private:
     THandle outgoingReady_;
     THandle thread_;
     std::mutex mutex_;
-    std::map<uint32_t, TRelayQueue> waiting_;  // each relay's messages for the window
-    std::vector<TIncoming> news_;              // Notes and Gones
+    // Each relay's messages for the window; a few relays at most.
+    std::vector<std::pair<uint32_t, TRelayQueue>> waiting_;
+    std::vector<TIncoming> news_;  // Notes and Gones
     size_t notesLeftOut_ = 0;
     bool woken_ = false;
     std::deque<std::pair<uint32_t, std::string>> outgoing_;  // replies, JSON
