@@ -13,6 +13,7 @@ namespace {
 constexpr ULONGLONG kRetryMs = 1000;
 // Notes beyond this many waiting for the window are counted, not kept.
 constexpr size_t kMaxNews = 1024;
+static_assert(TTabChannel::kSilentMs == 5000, "the log's note names 5 s");
 
 }  // namespace
 
@@ -338,9 +339,7 @@ void TTabChannel::TWorker::Received(TEnd& end) {
             end.Spoke = true;
             end.SilentUntil = 0;
             if (!channel_.PushMessage(end.Relay, std::move(message))) {
-                Note("Tab channel: a relay sent more than the program could take in (" +
-                     std::to_string(TRelayQueue::kMaxMessages) +
-                     " messages or 1 MiB waiting); it was let go");
+                Note("Tab channel: a relay that sent more than the program took in was let go");
                 Recycle(end);
                 return;
             }
@@ -421,8 +420,7 @@ void TTabChannel::TWorker::CheckTimes() {
     const ULONGLONG now = GetTickCount64();
     for (auto& end : ends_) {
         if (end->State == TEnd::Serving && end->SilentUntil != 0 && now >= end->SilentUntil) {
-            Note("Tab channel: a relay that said nothing for " + std::to_string(kSilentMs / 1000) +
-                 " s was let go");
+            Note("Tab channel: a relay that said nothing for 5 s was let go");
             Recycle(*end);
         } else if (end->State == TEnd::Closed && now >= end->RetryAt) {
             Listen(*end);
