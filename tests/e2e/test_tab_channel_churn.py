@@ -6,7 +6,8 @@ that take every end and say nothing, the real relay still gets its pop-up closed
 run as vellomar-host.exe beside the program, so that it serves them as relays. And the relay
 gives up on a vellomar.exe that takes its hello and never answers: it tells the extension
 "unanswered", says so on stderr and ends, so that the browser can start a new one; before one
-that reads nothing it keeps at most 256 of the browser's messages and ends."""
+that reads nothing it gives up on a write after 4 s, and keeps at most 256 of the browser's
+messages and ends."""
 import shutil
 import time
 
@@ -78,10 +79,15 @@ def servers_that_do_not_answer(checks, wine):
     none, and one that never reads, while the browser sends far more than the relay may keep."""
     flood = [{"type": "opened", "tab": 100 + n, "opener": 7, "url": f"http://ads.example/{n}",
               "openerUrl": "http://news.example/", "popup": True} for n in range(400)]
+    # A title longer than the pipe's buffer: its write is never taken.
+    long_title = [{"type": "title", "tab": 100, "title": "x" * 60000}]
+    unanswered = [{"type": "unanswered"}, None]
     for mode, messages, expected, code, says in (
-            ("server", [], [{"type": "unanswered"}, None], 4, "vellomar.exe did not answer within 4 s"),
+            ("server", [], unanswered, 4, "vellomar.exe did not answer within 4 s (a hello)"),
+            ("deaf", long_title, unanswered, 4,
+             "vellomar.exe did not answer within 4 s (it took no message)"),
             ("deaf", flood, [None], 5, "the browser sent more than vellomar.exe took in")):
-        folder = scenario_dir(f"tab_relay_{mode}")
+        folder = scenario_dir(f"tab_relay_{mode}_{len(messages)}")
         shutil.copy(TEST_BIN / "pipepeer.exe", folder / "vellomar.exe")
         relay_exe = folder / "vellomar-host.exe"
         shutil.copy(HOST_EXE, relay_exe)
@@ -109,8 +115,8 @@ def servers_that_do_not_answer(checks, wine):
             err = (folder / "relay.err").read_text(errors="replace")
             checks.check(says in err, "and its stderr says why", err)
             checks.check("refused" not in err, "the server beside it passed the peer check", err)
-            print(f"the relay before the {'mute' if mode == 'server' else mode} server ended after "
-                  f"{ended:.1f} s")
+            print(f"the relay before the {'mute' if mode == 'server' else mode} server, "
+                  f"{len(messages) + 1} messages sent, ended after {ended:.1f} s")
         finally:
             server.kill()
             server.wait()

@@ -118,7 +118,8 @@ private:
     TSent SendToProgram(const std::string& json);
     TSent Relay(const std::string& json);
     void ProgramLost();
-    int Unanswered();
+    // what: what it did not answer.
+    int Unanswered(const char* what);
 
     TInput& input_;
     std::string ownPath_;
@@ -268,12 +269,12 @@ void TRelay::ProgramLost() {
     reach_ = TReach::No;
 }
 
-int TRelay::Unanswered() {
+int TRelay::Unanswered(const char* what) {
     Disconnect();
     // The extension then lets this relay go and the browser starts a new one.
     WriteToBrowser("{\"type\":\"unanswered\"}");
-    std::fprintf(stderr, "vellomar-host: vellomar.exe did not answer within %u s; ending\n",
-                 static_cast<unsigned>(kAnswerMs / 1000));
+    std::fprintf(stderr, "vellomar-host: vellomar.exe did not answer within %u s (%s); ending\n",
+                 static_cast<unsigned>(kAnswerMs / 1000), what);
     return kExitUnanswered;
 }
 
@@ -304,7 +305,7 @@ int TRelay::Run() {
             return 0;
         }
         if (answerBy_ != 0 && GetTickCount64() >= answerBy_)
-            return Unanswered();
+            return Unanswered("a hello");
         // One message at a time: what waits stays in the bounded queue, and the program's
         // answers are read between two messages.
         std::string message;
@@ -321,7 +322,7 @@ int TRelay::Run() {
         }
         if (have) {
             if (Relay(message) == TSent::Unanswered)
-                return Unanswered();
+                return Unanswered("it took no message");
             continue;
         }
         if (ended) {
