@@ -196,7 +196,7 @@ def main(checks, minutes):
             storm = FakeBrowser(wine, folder, "IEXPLORE.EXE", "storm", args)
             storm.wait_ready()
             seconds = minutes * 60
-            churn = wine.start([str(TEST_BIN / "pipepeer.exe"), "churn", "churn.out",
+            churn = wine.start([str(TEST_BIN / "pipepeer.exe"), "drip", "churn.out",
                                 str(int(seconds)), str(CHURN_GAP_MS)], cwd=folder)
             flood_started = time.monotonic()
             cpu1 = cpu_seconds(app.proc.pid)
