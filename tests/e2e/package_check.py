@@ -232,6 +232,9 @@ def check_update_manifest(checks, ident):
     checks.equal([(u.get("codebase"), u.get("version")) for app in apps for u in app.findall(f"{ns}updatecheck")],
                  [(f"https://YOUR-SERVER/Vellomar-{version}.crx", version)],
                  f"{path.name} offers version {version} at the placeholder address")
+    # The browser takes the .crx only if its manifest carries the version it was offered.
+    manifest = json.loads((SOURCE_DIR / "extension" / "manifest.json").read_text(encoding="utf-8"))
+    checks.equal(manifest.get("version"), version, "the extension's manifest carries the version of version.h")
 
 
 def check_policies(checks):
