@@ -240,7 +240,7 @@ def check_update_manifest(checks, ident):
 def check_policies(checks):
     """The extension's schema of managed storage, as Chrome requires it (an object of named
     properties, each of one type, no additionalProperties), named by the manifest, with the
-    storage permission that chrome.storage needs, and the same settings as background.js's
+    storage permission that Firefox's managed storage needs, and the same settings as background.js's
     defaults; and the sample policies.json for Firefox: the .xpi installed for good from the
     placeholder address, and every setting of the schema, of its type."""
     folder = SOURCE_DIR / "extension"
