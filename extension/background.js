@@ -279,7 +279,8 @@ function policyFrom(values) {
     const settings = { ...POLICY_DEFAULTS };
     if (values && typeof values === "object")
         for (const name of Object.keys(POLICY_DEFAULTS))
-            if (typeof values[name] === typeof POLICY_DEFAULTS[name]) settings[name] = values[name];
+            if (Object.hasOwn(values, name) && typeof values[name] === typeof POLICY_DEFAULTS[name])
+                settings[name] = values[name];
     return Object.freeze(settings);
 }
 
@@ -306,6 +307,7 @@ function readPolicy() {
     try {
         values = chrome.storage.managed.get(null);
     } catch (e) {
+        // No managed storage in this browser.
         return Promise.resolve();
     }
     return Promise.resolve(values).then(
