@@ -70,7 +70,7 @@ const cases = [
     ["values of the wrong type", { notices: "false", allowSiteSwitch: 0 }, DEFAULTS],
     ["null values", { notices: null, allowSiteSwitch: null }, DEFAULTS],
     ["an unknown setting beside a known one", { notices: false, colour: "blue" }, { notices: false, allowSiteSwitch: true }],
-    ["a setting of the object's prototype", JSON.parse('{"__proto__": {"notices": false}}'), DEFAULTS],
+    ["a setting of the object's prototype alone", Object.create({ notices: false }), DEFAULTS],
     ["not an object", "notices", DEFAULTS],
     ["null", null, DEFAULTS],
 ];
