@@ -38,6 +38,7 @@ function showState(connected) {
     chrome.action.setTitle({
         title: connected ? chrome.i18n.getMessage("titleWatched") : chrome.i18n.getMessage("titleUnreachable"),
     });
+    policyAfterShowState(connected);
 }
 
 // A text as Vellomar takes it: well-formed (lone surrogates replaced) and of bounded length.
@@ -261,6 +262,74 @@ chrome.tabs.onRemoved.addListener((tab, removeInfo) => {
         report(() => message);
     }, REMOVED_DELAY_MS);
 });
+
+// ---- What an administrator sets through the browser's policies ----
+// The browser's managed storage, described by managed_schema.json: Chrome and Edge take it from
+// their policies (3rdparty, extensions, the extension's id), Firefox from the "3rdparty" section
+// of policies.json. A value that is missing or not of its type keeps its default, and without
+// managed storage (no policy set, or Firefox with none) every setting keeps its default, without
+// a word. Chromium tells a change at once; Firefox reads its policies as it starts.
+const POLICY_DEFAULTS = Object.freeze({ notices: true, allowSiteSwitch: true });
+let policy = POLICY_DEFAULTS;
+let policyReads = 0;
+// What showState showed last, to show again when the notices are switched.
+let shownState = null;
+
+function policyFrom(values) {
+    const settings = { ...POLICY_DEFAULTS };
+    if (values && typeof values === "object")
+        for (const name of Object.keys(POLICY_DEFAULTS))
+            if (Object.hasOwn(values, name) && typeof values[name] === typeof POLICY_DEFAULTS[name])
+                settings[name] = values[name];
+    return Object.freeze(settings);
+}
+
+// Whether the button shows its notices. Without them it has no badge, and its title still says
+// whether Vellomar is reached.
+function noticesShown() {
+    return policy.notices;
+}
+
+// Whether the user may switch the closing of pop-ups off for a site.
+function siteSwitchAllowed() {
+    return policy.allowSiteSwitch;
+}
+
+// The end of showState: with the notices off, the badge goes again.
+function policyAfterShowState(state) {
+    shownState = state;
+    if (!policy.notices) chrome.action.setBadgeText({ text: "" });
+}
+
+function readPolicy() {
+    const read = ++policyReads;
+    let values;
+    try {
+        values = chrome.storage.managed.get(null);
+    } catch (e) {
+        // No managed storage in this browser.
+        return Promise.resolve();
+    }
+    return Promise.resolve(values).then(
+        (values) => {
+            // An older read that answers late is of an older policy.
+            if (read !== policyReads) return;
+            const before = policy;
+            policy = policyFrom(values);
+            if (before.notices !== policy.notices && shownState !== null) showState(shownState);
+        },
+        () => {},
+    );
+}
+
+try {
+    chrome.storage.onChanged.addListener((changes, area) => {
+        if (area === "managed") readPolicy();
+    });
+} catch (e) {
+    // No storage at all: the defaults stay.
+}
+readPolicy();
 
 showState(false);
 connect();

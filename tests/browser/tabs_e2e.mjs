@@ -393,6 +393,19 @@ const browsers = {
         executable: "/usr/bin/firefox-esr",
         // The add-on's internal id, fixed so that the test can open one of its pages.
         internalId: "5e2c3a7d-2f8e-4b7a-9c61-3b1d2e4f5a60",
+        // What an administrator sets, as the browser's managed storage: Firefox also reads it
+        // from a manifest in the user's home folder (policies.json's "3rdparty" section gives
+        // the add-on the same). Chromium reads policies from system folders alone.
+        manage(dir, values) {
+            const addonId = JSON.parse(fs.readFileSync(path.join(extension, "manifest.json"), "utf8"))
+                .browser_specific_settings.gecko.id;
+            const folder = path.join(dir, "home", ".mozilla", "managed-storage");
+            fs.mkdirSync(folder, { recursive: true });
+            fs.writeFileSync(
+                path.join(folder, `${addonId}.json`),
+                JSON.stringify({ name: addonId, description: "set by the test", type: "storage", data: values }),
+            );
+        },
         async start(dir, withHost, lang) {
             // Firefox reads hosts from the user's home folder alone: each browser gets its own.
             const home = path.join(dir, "home");
@@ -441,10 +454,12 @@ const browsers = {
 // A browser of the kind under test, in its own folder, with the extension and, unless told
 // otherwise, the host: its `browser`, the `page` where the scenarios act, `badge()` and `title()`
 // for the text and the title of the extension's button, and the tabs that open, watched to their
-// close. `lang` starts the browser in that language instead of English.
-async function startBrowser(name, { withHost = true, lang = "" } = {}) {
+// close. `lang` starts the browser in that language instead of English; `managed` gives the
+// extension's managed storage these values.
+async function startBrowser(name, { withHost = true, lang = "", managed = null } = {}) {
     const dir = path.join(work, name);
     fs.mkdirSync(dir);
+    if (managed) browsers[opts.browser].manage(dir, managed);
     const session = await browsers[opts.browser].start(dir, withHost, lang);
     const tabs = new Map();
     session.browser.on("targetcreated", (target) => {
@@ -966,6 +981,49 @@ for (const [name, ok] of want) result(ok, name);
         result(false, name, e.message, Date.now() - started);
     } finally {
         await deutsch.browser.close();
+    }
+}
+// What an administrator sets through the browser's policies: with the notices off, the button
+// has no badge while Vellomar is not reached, its title still says so, and the setting of the
+// site switch reaches the rest of the extension.
+{
+    const name = "with the administrator's notices off the button shows no badge and its title still says why";
+    if (!browsers[opts.browser].manage) {
+        console.log(
+            `skip ${"".padStart(9)}  ${name} (in ${opts.browser}, which reads policies from system folders alone; ` +
+                `policy_test.mjs covers the extension's reading)`,
+        );
+    } else {
+        const english = JSON.parse(fs.readFileSync(path.join(extension, "_locales", "en", "messages.json"), "utf8"));
+        const managed = { notices: false, allowSiteSwitch: false };
+        const started = Date.now();
+        const quiet = await startBrowser("notices-off", { withHost: false, managed });
+        try {
+            const read = await quiet.api(() => browser.storage.managed.get(null));
+            if (JSON.stringify(read) !== JSON.stringify(managed))
+                throw new Error(`the browser's managed storage holds ${JSON.stringify(read)}`);
+            // The background's own settings, once it has read them.
+            const settings = () =>
+                quiet.api(async () => {
+                    const background = await browser.runtime.getBackgroundPage();
+                    return JSON.stringify([background.noticesShown(), background.siteSwitchAllowed()]);
+                });
+            await until("the extension to take the settings", async () => (await settings()) === "[false,false]").catch(
+                async (e) => {
+                    throw new Error(`${e.message}; it has ${await settings()}`);
+                },
+            );
+            await until("the badge to go", async () => (await quiet.badge()) === "").catch(async (e) => {
+                throw new Error(`${e.message}; it says ${JSON.stringify(await quiet.badge())}`);
+            });
+            const title = await quiet.title();
+            if (title !== english.titleUnreachable.message) throw new Error(`its title is ${JSON.stringify(title)}`);
+            result(true, name, "", Date.now() - started);
+        } catch (e) {
+            result(false, name, e.message, Date.now() - started);
+        } finally {
+            await quiet.browser.close();
+        }
     }
 }
 server.close();
