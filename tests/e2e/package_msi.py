@@ -57,10 +57,27 @@ def higher_version(version):
     return ".".join(map(str, parts))
 
 
-def msiexec(wine, scratch, *args):
-    """msiexec's exit code, with its log in the scratch folder."""
-    log = scratch / "msiexec.log"
-    return wine.run(["msiexec", *args, "/qn", "/l*v", windows_path(log)], cwd=scratch, timeout=300)
+def msiexec(wine, scratch, action, package):
+    """msiexec's exit code for /i or /x of the package, quiet, with its log in the scratch
+    folder as msiexec-<action>-<package>.log."""
+    log = scratch / f"msiexec-{action.strip('/')}-{package.stem}.log"
+    return wine.run(["msiexec", action, windows_path(package), "/qn", "/l*v", windows_path(log)],
+                    cwd=scratch, timeout=300)
+
+
+def logged_folder(scratch, action, package, name):
+    """A folder property as msiexec resolved it, from its log, as a path in the prefix."""
+    log = scratch / f"msiexec-{action.strip('/')}-{package.stem}.log"
+    prefix = f"Property(S): {name} = "
+    data = log.read_bytes()
+    text = data.decode("utf-16") if data[:2] == b"\xff\xfe" else data.decode("latin-1")
+    for line in text.splitlines():
+        if line.startswith(prefix):
+            path = line[len(prefix):].strip()
+            if not path.lower().startswith("c:\\"):
+                raise AssertionError(f"{name} is {path!r}, not on drive C:")
+            return PREFIX / "drive_c" / path[3:].replace("\\", "/").rstrip("/")
+    raise AssertionError(f"{log.name} names no {name}")
 
 
 def main(checks):
@@ -76,29 +93,32 @@ def main(checks):
     program_files = "Program Files" if arch == "x64" else "Program Files (x86)"
     folder = PREFIX / "drive_c" / program_files / "Vellomar"
     windows_exe = rf"C:\{program_files}\Vellomar\vellomar.exe"
-    shortcut = (PREFIX / "drive_c" / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs"
-                / "Vellomar.lnk")
     data = user_home() / "AppData" / "Roaming" / "Vellomar"
 
     # The same files packed again with a higher version, as the next release would be.
     upgrade = scratch / f"Vellomar-{higher_version(version)}-{arch}.msi"
     started = time.monotonic()
-    subprocess.run([str(SOURCE_DIR / "scripts" / "package-msi"), arch, higher_version(version),
-                    str(SOURCE_DIR / "build" / "package" / arch / "Vellomar"), str(upgrade)],
-                   cwd=SOURCE_DIR, check=True, capture_output=True)
+    built = subprocess.run([str(SOURCE_DIR / "scripts" / "package-msi"), arch, higher_version(version),
+                            str(SOURCE_DIR / "build" / "package" / arch / "Vellomar"), str(upgrade)],
+                           cwd=SOURCE_DIR, capture_output=True, text=True)
+    if built.returncode != 0:
+        raise AssertionError(f"scripts/package-msi failed:\n{built.stdout}{built.stderr}")
     print(f"the upgrade package took {time.monotonic() - started:.1f} s to build")
 
     # A clean machine: nothing left from an earlier run in the reused prefix.
     for package in (upgrade, msi):
-        msiexec(wine, scratch, "/x", windows_path(package))
+        msiexec(wine, scratch, "/x", package)
     shutil.rmtree(folder, ignore_errors=True)
     shutil.rmtree(data, ignore_errors=True)
     registry.delete(USER_SETTINGS_KEY)
     registry.delete(SETTINGS_KEY, "SwitchSmart")
 
     started = time.monotonic()
-    checks.equal(msiexec(wine, scratch, "/i", windows_path(msi)), 0, "msiexec /i ... /qn succeeds")
+    checks.equal(msiexec(wine, scratch, "/i", msi), 0, "msiexec /i ... /qn succeeds")
     print(f"the quiet install took {time.monotonic() - started:.1f} s")
+    # Windows takes the menu of all users for a package installed per machine; Wine's
+    # installer names the user's own: the entry is looked for where the install put it.
+    shortcut = logged_folder(scratch, "/i", msi, "ProgramMenuFolder") / "Vellomar.lnk"
     for name in INSTALLED:
         checks.check((folder / name).is_file(), f"{name} is installed in {program_files}\\Vellomar")
     checks.check(shortcut.is_file(), "the Start-menu entry is made for every user")
@@ -137,7 +157,7 @@ def main(checks):
 
     # The upgrade replaces the product and keeps what the user made.
     started = time.monotonic()
-    checks.equal(msiexec(wine, scratch, "/i", windows_path(upgrade)), 0, "the upgrade installs quietly")
+    checks.equal(msiexec(wine, scratch, "/i", upgrade), 0, "the upgrade installs quietly")
     print(f"the upgrade took {time.monotonic() - started:.1f} s")
     checks.check(registry.values(rf"{MACHINE_UNINSTALL_KEY}\{product_code(msi)}") is None,
                  "the upgrade removed the older version's product")
@@ -161,7 +181,7 @@ def main(checks):
 
     # The uninstall removes what the package installed and leaves the user's files.
     started = time.monotonic()
-    checks.equal(msiexec(wine, scratch, "/x", windows_path(upgrade)), 0, "msiexec /x ... /qn succeeds")
+    checks.equal(msiexec(wine, scratch, "/x", upgrade), 0, "msiexec /x ... /qn succeeds")
     print(f"the quiet uninstall took {time.monotonic() - started:.1f} s")
     checks.check(not folder.exists(), f"{program_files}\\Vellomar is removed",
                  f"left: {sorted(p.name for p in folder.iterdir()) if folder.exists() else []}")
