@@ -22,6 +22,7 @@ from vellomar_app import IDM_EXIT, WM_COMMAND, Vellomar
 from wine_env import PREFIX, SETTINGS_KEY, Wine, scenario_dir, wait_for
 
 MACHINE_RUN_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Run"
+USER_RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 USER_SETTINGS_KEY = r"HKCU\Software\Quarnel\Vellomar"
 MACHINE_UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 INSTALLED = ("vellomar.exe", "vellomar-host.exe", "com.quarnel.vellomar.json",
@@ -112,6 +113,7 @@ def main(checks):
     shutil.rmtree(data, ignore_errors=True)
     registry.delete(USER_SETTINGS_KEY)
     registry.delete(SETTINGS_KEY, "SwitchSmart")
+    registry.delete(USER_RUN_KEY, "Vellomar")
 
     started = time.monotonic()
     checks.equal(msiexec(wine, scratch, "/i", msi), 0, "msiexec /i ... /qn succeeds")
@@ -150,6 +152,12 @@ def main(checks):
                          "OK stores \"Hold Down Shift\" under the user's key")
             checks.check("SwitchSmart" not in (registry.values(SETTINGS_KEY) or {}),
                          "and nothing under the machine's")
+            # Options showed Auto Start ticked by the machine's entry: OK keeps that entry and
+            # adds no second start under the user's key.
+            checks.equal((registry.values(MACHINE_RUN_KEY) or {}).get("Vellomar"), run_value,
+                         "OK keeps the machine's start at sign-in")
+            checks.check("Vellomar" not in (registry.values(USER_RUN_KEY) or {}),
+                         "and adds none of the user's")
             app.post(WM_COMMAND, IDM_EXIT, 0)
             checks.equal(app.wait_exit(), 0, "Exit ends the program")
     checks.equal(sorted(p.name for p in folder.iterdir()), sorted(INSTALLED),
