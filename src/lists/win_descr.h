@@ -94,7 +94,7 @@ public:
     bool NamesAddressFor(std::string_view title,
                          std::initializer_list<std::string_view> urlAny) const;
 
-    // Appends the records of the list file AppDirFile(fileName). A missing file is a first
+    // Appends the records of the list file DataDirFile(fileName). A missing file is a first
     // run and does nothing (unless a save cut off since the last whole file left a copy
     // beside it); so does an empty name. A file that cannot be opened or read, or has an
     // unknown version, sets NotLoaded and throws, leaving the list as it was. A torn file
@@ -102,7 +102,7 @@ public:
     // Modified and throws the notice for the user after the records are in place.
     void LoadRecords(const std::string& fileName);
     // When Modified, logs "Save %d Records To %s " and writes the whole list to
-    // AppDirFile(fileName) through a temporary file beside it, so the old file stays whole
+    // DataDirFile(fileName) through a temporary file beside it, so the old file stays whole
     // until the new one is complete; then clears Modified. A failure throws and keeps
     // Modified set. While NotLoaded, it first loads the file again and returns quietly,
     // Modified kept, when it still cannot.

@@ -14,9 +14,11 @@ namespace {
 
 constexpr double kRepeatReportAfterSeconds = 60;
 
-std::string StartProgramPath(const std::string& programPath) {
-    ProgramPath = programPath;
-    return LogFileNameFor(programPath);
+// The program's path, then the folder of the lists and the log, which may depend on it.
+std::string StartProgramPath(const TPlatform& platform) {
+    ProgramPath = platform.ProgramPath;
+    DataFolder = ChooseDataFolder(platform.UserAppData);
+    return DataDirFile(ExtractFileName(LogFileNameFor(platform.ProgramPath)));
 }
 
 }  // namespace
@@ -67,7 +69,7 @@ std::string TNotices::Text() const {
 
 TProgram::TProgram(TPlatform& platform)
     : Platform(platform),
-      Log(StartProgramPath(platform.ProgramPath), false, platform.Clock),
+      Log(StartProgramPath(platform), false, platform.Clock),
       Registry(platform.Registry),
       BrowserRegistry(platform.Desktop, Processes, platform.Clock),
       Processes(platform.Desktop),
@@ -93,7 +95,7 @@ TProgram::TProgram(TPlatform& platform)
         // Only a folder that cannot be written gets the notice: a read-only or locked log
         // alone costs the log, which is reported as any log failure is.
         if (!FolderWritable(Log.FileName)) {
-            unwritableFolder_ = AppDirFile("");
+            unwritableFolder_ = DataDirFile("");
             folderNotice_ = UnwritableFolderNotice(unwritableFolder_);
         } else {
             Log.Failure = TText(IDS_ERR_LOG_CREATE, {Log.FileName});
@@ -140,7 +142,7 @@ void TProgram::EndSession() {
             if (form->List().Modified)
                 AppLog->WriteLine(LogLevelAll,
                                   Format("Not saved: %s, which could not be read, is kept as it is",
-                                         {AppDirFile(form->ListFileName)}),
+                                         {DataDirFile(form->ListFileName)}),
                                   true);
         } catch (const std::exception& e) {
             AppLog->WriteLine(LogLevelAll, Format("Not saved: %s", {std::string(e.what())}), true);

@@ -39,6 +39,9 @@ struct TPlatform {
     // Puts the texts of the language with this tag in force ("" for Windows' own choice), as
     // soon as the settings are read and whenever Options stores them anew.
     std::function<void(const std::string&)> UseLanguage = nullptr;
+    // The user's roaming application data folder (%APPDATA%), where a copy installed per
+    // machine keeps each user's lists and log; "" when the system names none.
+    std::string UserAppData = std::string();
 };
 
 // Shows an error report unless the same text was shown less than a minute ago or a report is

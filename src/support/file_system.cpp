@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "support/texts.h"
 
@@ -15,6 +17,12 @@ std::FILE* TFileSystem::Open(const std::string& name, const char* mode) {
 
 void TFileSystem::Remove(const std::string& name) {
     std::remove(name.c_str());
+}
+
+bool TFileSystem::CreateFolder(const std::string& name) {
+    std::error_code error;
+    std::filesystem::create_directory(std::filesystem::path(name), error);
+    return std::filesystem::is_directory(std::filesystem::path(name), error);
 }
 
 TFileSystem& Files() {

@@ -8,6 +8,7 @@
 
 #include "support/ascii.h"
 #include "support/numbers.h"
+#include "support/paths.h"
 #include "support/reg_proc.h"
 #include "support/texts.h"
 #include "support/version_stamp.h"
@@ -22,7 +23,9 @@ std::string SettingsKeyPath() {
 
 TRegRoot ChooseSettingsRoot() {
     const std::string key = SettingsKeyPath();
-    if (RegKeyWritable(TRegRoot::LocalMachine, key))
+    // A copy installed for every user keeps each user's settings apart, whoever may write
+    // the machine's key.
+    if (!InstalledPerMachine() && RegKeyWritable(TRegRoot::LocalMachine, key))
         return TRegRoot::LocalMachine;
     // Not created here when that fails: the reads then give the defaults, and OK says why.
     CreateRegKey(TRegRoot::CurrentUser, key);

@@ -37,6 +37,7 @@ extern const char* const kRunKeyPath;
 // Where the settings live: the machine's key when it exists and can be written (as for an
 // administrator, or a key the installer opened to users), otherwise the same path under the
 // user's own root, created when missing, since a standard user cannot write the machine's.
+// A copy installed per machine (InstalledPerMachine) always takes the user's root.
 TRegRoot ChooseSettingsRoot();
 // The auto-start entry's text, the machine's Run key first, then the user's; "" when neither
 // holds a non-empty string, since a value of another type under our name is not ours to trust.

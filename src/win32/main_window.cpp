@@ -67,7 +67,7 @@ int TMainWindow::Run() {
     platform_ = std::make_unique<TPlatform>(
         TPlatform{desktop_, registry_, clock_, versionReader_, *tray_, mutex_, *winDescrDialog_,
                   ModuleFileName(), ShowErrorBox, LocaleDateSeparator(), LocaleTimeSeparator(),
-                  [this](const std::string& tag) { UseLanguage(tag); }});
+                  [this](const std::string& tag) { UseLanguage(tag); }, RoamingAppDataFolder()});
     program_ = std::make_unique<TProgram>(*platform_);
     if (!AddressReaderSwitchedOff(program_->FormOptions.SettingsRoot)) {
         program_->BrowserRegistry.SetAddressReader(addressReader_);

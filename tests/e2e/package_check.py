@@ -3,7 +3,10 @@
 each zip and each installer carries exactly the program, the user guide and the licence (the zip
 also the language files, each of the program's architecture); the program is the right
 architecture, has no debug sections and carries the version of version.h;
-the installer and the zip ship the same bytes. For an office's browsers: the signed .crx (its
+the installer and the zip ship the same bytes. The MSI (read with msitools' msiextract and
+msiinfo) ships them too, with the marker of a machine-wide copy, into Program Files of its
+architecture, with the registry entries, the Start-menu entry and the upgrade rows it needs,
+and the same sources give the same MSI. For an office's browsers: the signed .crx (its
 structure parsed here, its signature checked by node:crypto), its update manifest, the sample
 policies.json for Firefox, and the extension's schema of what an administrator sets."""
 import json
@@ -19,7 +22,7 @@ import zipfile
 from pathlib import Path
 
 from fake_browser import run_scenario
-from package_files import LANGUAGE_FILES, SOURCE_DIR, dist_file, product_version
+from package_files import LANGUAGE_FILES, SOURCE_DIR, dist_file, dist_msi, product_version
 
 SEVEN_ZIP = os.environ.get("VELLOMAR_7Z", "7zz")
 NODE = os.environ.get("VELLOMAR_NODE", "node")
@@ -33,6 +36,20 @@ NSIS_OWN = re.compile(r"^\$PLUGINSDIR/")
 INSTALLER_LANGUAGES = {"en": "English", "de": "German", "fr": "French", "es": "SpanishInternational",
                        "it": "Italian", "pt-BR": "PortugueseBR", "ru": "Russian", "zh-Hans": "SimpChinese",
                        "ja": "Japanese"}
+# Fixed for ever: Windows Installer knows a product's versions by them.
+UPGRADE_CODES = {"x64": "{6B0F3C52-8E2D-4C1A-9B57-3D4E21A8C0F1}",
+                 "x86": "{E2A5C8D3-1F74-4B96-8C20-6D9B3E7A15F8}"}
+MSI_PROGRAM_FILES = {"x64": "ProgramFiles64Folder", "x86": "ProgramFilesFolder"}
+MSI_TEMPLATES = {"x64": "x64;1033", "x86": "Intel;1033"}
+MSI_COMPONENT_64BIT = 256  # msidbComponentAttributes64bit
+MSI_HKLM = "2"
+TAB_HOST = "com.quarnel.vellomar"
+MSI_REGISTRY = {  # (key, name): value, all under HKEY_LOCAL_MACHINE
+    (r"SOFTWARE\Microsoft\Windows\CurrentVersion\Run", "Vellomar"): '"[INSTALLFOLDER]vellomar.exe"',
+    (rf"SOFTWARE\Google\Chrome\NativeMessagingHosts\{TAB_HOST}", ""): f"[INSTALLFOLDER]{TAB_HOST}.json",
+    (rf"SOFTWARE\Microsoft\Edge\NativeMessagingHosts\{TAB_HOST}", ""): f"[INSTALLFOLDER]{TAB_HOST}.json",
+    (rf"SOFTWARE\Mozilla\NativeMessagingHosts\{TAB_HOST}", ""): f"[INSTALLFOLDER]{TAB_HOST}.firefox.json",
+}
 EXTENSION_LOCALES = ("en", "de", "fr", "es", "it", "pt_BR", "ru", "zh_CN", "ja")
 
 
@@ -100,6 +117,82 @@ def check_installer(checks, arch, zipped):
             unpacked = Path(tmp) / name
             checks.check(unpacked.is_file() and unpacked.read_bytes() == zipped.get(name),
                          f"{path.name} ships the same {name} as the zip")
+
+
+def msi_table(msi, name):
+    """The rows of one table of the MSI as dicts, through msiinfo's export (names, types, keys,
+    then the rows; tab-separated)."""
+    out = subprocess.run(["msiinfo", "export", str(msi), name], check=True, capture_output=True,
+                         text=True).stdout
+    lines = [line.rstrip("\r") for line in out.splitlines()]
+    columns = lines[0].split("\t")
+    return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
+
+
+def check_msi(checks, arch, zipped):
+    path = dist_msi(arch)
+    version = product_version()
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(["msiextract", "-C", tmp, str(path)], check=True, capture_output=True)
+        # Into the folder Vellomar of the folder the package names (msiextract knows some).
+        programs = list(Path(tmp).rglob("vellomar.exe"))
+        root = programs[0].parent if len(programs) == 1 else Path(tmp) / "Vellomar"
+        checks.equal(root.name, "Vellomar", f"{path.name} installs the program into a folder Vellomar")
+        names = sorted(p.name for p in root.iterdir()) if root.is_dir() else []
+        checks.equal(names, sorted([*SHIPPED, *LANGUAGE_FILES, "vellomar.machine"]),
+                     f"{path.name} installs the shipped files and the marker beside the program")
+        for name in SHIPPED + LANGUAGE_FILES:
+            checks.check((root / name).is_file() and (root / name).read_bytes() == zipped.get(name),
+                         f"{path.name} ships the same {name} as the zip")
+        # Again from the same files: the same bytes.
+        again = Path(tmp) / "again.msi"
+        subprocess.run([str(SOURCE_DIR / "scripts" / "package-msi"), arch, version,
+                        str(SOURCE_DIR / "build" / "package" / arch / "Vellomar"), str(again)],
+                       cwd=SOURCE_DIR, check=True, capture_output=True)
+        checks.check(again.read_bytes() == path.read_bytes(), f"{path.name} is the same when built again")
+
+    summary = subprocess.run(["msiinfo", "suminfo", str(path)], check=True, capture_output=True,
+                             text=True).stdout
+    checks.check(f"Template: {MSI_TEMPLATES[arch]}\n" in summary,
+                 f"{path.name} is a package for {arch}", summary)
+    properties = {row["Property"]: row["Value"] for row in msi_table(path, "Property")}
+    checks.equal(properties.get("ProductName"), "Vellomar", f"{path.name}: its product is Vellomar")
+    checks.equal(properties.get("ProductVersion"), version, f"{path.name}: its version is version.h's")
+    checks.equal(properties.get("ALLUSERS"), "1", f"{path.name} installs for every user of the machine")
+    checks.equal(properties.get("UpgradeCode"), UPGRADE_CODES[arch], f"{path.name}: the {arch} UpgradeCode")
+    checks.check(re.fullmatch(r"\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}", properties.get("ProductCode", "")),
+                 f"{path.name} has a ProductCode", properties.get("ProductCode"))
+
+    folders = {row["Directory"]: row for row in msi_table(path, "Directory")}
+    checks.equal((folders.get("INSTALLFOLDER") or {}).get("Directory_Parent"), MSI_PROGRAM_FILES[arch],
+                 f"{path.name} installs into {MSI_PROGRAM_FILES[arch]}")
+    wide = [row["Component"] for row in msi_table(path, "Component")
+            if int(row["Attributes"]) & MSI_COMPONENT_64BIT]
+    checks.equal(len(wide) > 0, arch == "x64", f"{path.name}: 64-bit components only in the x64 package")
+    registry = {(row["Key"], row["Name"]): row["Value"] for row in msi_table(path, "Registry")
+                if row["Root"] == MSI_HKLM}
+    checks.equal(registry, MSI_REGISTRY, f"{path.name}: the start at sign-in and the extension's host under HKLM")
+    shortcuts = [(row["Directory_"], row["Name"], row["Target"]) for row in msi_table(path, "Shortcut")]
+    checks.equal(shortcuts, [("ProgramMenuFolder", "Vellomar", "[#vellomar.exe]")],
+                 f"{path.name}: one Start-menu entry, the program itself")
+    # Older versions, the same three fields included, are replaced; newer ones refuse the install.
+    upgrades = sorted((row["VersionMin"], row["VersionMax"], row["Attributes"], row["ActionProperty"])
+                      for row in msi_table(path, "Upgrade") if row["UpgradeCode"] == UPGRADE_CODES[arch])
+    checks.equal(upgrades, [("", version, "513", "WIX_UPGRADE_DETECTED"),
+                            (version, "", "2", "WIX_DOWNGRADE_DETECTED")],
+                 f"{path.name}: its upgrade rows")
+    sequence = {row["Action"] for row in msi_table(path, "InstallExecuteSequence")}
+    checks.check({"FindRelatedProducts", "RemoveExistingProducts"} <= sequence,
+                 f"{path.name} removes the older version it finds")
+
+
+def check_manifests(checks):
+    """The host's manifests name it by a path relative to their own folder, which Chrome, Edge
+    and Firefox accept on Windows: every package puts it beside them."""
+    for name in ("com.quarnel.vellomar.json", "com.quarnel.vellomar.firefox.json"):
+        manifest = json.loads((SOURCE_DIR / "packaging" / name).read_text(encoding="utf-8"))
+        checks.equal(manifest.get("path"), "vellomar-host.exe", f"{name} names the host beside it")
+        checks.equal(manifest.get("name"), TAB_HOST, f"{name} is the manifest of {TAB_HOST}")
 
 
 def check_extension_archives(checks):
@@ -342,8 +435,11 @@ def check_extension_texts(checks):
 def main(checks):
     check_installer_texts(checks)
     check_extension_texts(checks)
+    check_manifests(checks)
     for arch in ("x64", "x86"):
-        check_installer(checks, arch, check_zip(checks, arch))
+        zipped = check_zip(checks, arch)
+        check_installer(checks, arch, zipped)
+        check_msi(checks, arch, zipped)
     check_extension_archives(checks)
     check_policies(checks)
     check_update_manifest(checks, check_crx(checks))

@@ -55,6 +55,55 @@ TEST(Monitor, TheRoadOfOnePopup) {
     EXPECT_EQ(w.EventLines(), expected);
 }
 
+// Where the lists, the log and the settings go for each kind of copy: beside the program
+// (portable, per user) or, for the copy the machine-wide package installed, in the user's
+// roaming folder, made at the start, and under the user's key even where the machine's may be
+// written.
+TEST(Monitor, ACopyInstalledPerMachineKeepsTheUsersFilesAndSettingsInTheUsersPlaces) {
+    struct Case {
+        const char* name;
+        bool marker;
+        const char* appData;  // "" when the system names none
+        const char* listFolder;
+        TRegRoot settings;
+    } cases[] = {
+        {"portable or per user", false, "AppData", "Program Files/Vellomar",
+         TRegRoot::LocalMachine},
+        {"per machine", true, "AppData", "AppData/Vellomar", TRegRoot::CurrentUser},
+        {"per machine, no roaming folder", true, "", "Program Files/Vellomar",
+         TRegRoot::CurrentUser},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        const std::string programFolder = w.dir.File("Program Files/Vellomar");
+        std::filesystem::create_directories(programFolder);
+        std::filesystem::create_directory(w.dir.File("AppData"));
+        if (c.marker)
+            test::WriteFileBytes(programFolder + "/vellomar.machine", "");
+        w.platform.ProgramPath = programFolder + "/vellomar.exe";
+        w.platform.UserAppData = *c.appData ? w.dir.File(c.appData) : "";
+        w.Start();
+        EXPECT_EQ(w.program->FormOptions.SettingsRoot, c.settings);
+        w.Tick();
+        HWnd popup = w.OpenExplorer("Win a prize", "http://ads/", {0, 0, 800, 600}, false);
+        w.Tick(20);
+        EXPECT_EQ(w.desktop.CloseRequests(), std::vector<HWnd>{popup});
+
+        const std::string lists = w.dir.File(c.listFolder);
+        EXPECT_TRUE(std::filesystem::exists(lists + "/closed.pps"));
+        const std::string log = test::ReadFileBytes(lists + "/vellomar.LOG");
+        EXPECT_NE(log.find("Save 1 Records To " + lists + "/closed.pps "), std::string::npos)
+            << log;
+        if (lists != programFolder) {
+            EXPECT_FALSE(std::filesystem::exists(programFolder + "/closed.pps"));
+            EXPECT_FALSE(std::filesystem::exists(programFolder + "/vellomar.LOG"));
+        }
+        // The guide stays beside the program, whoever reads it.
+        EXPECT_EQ(w.program->FormAbout.GuidePath(), programFolder + "/guide.html");
+    }
+}
+
 // Copied where it may not write (a missing folder stands in for Program Files): the user is
 // told once, the monitor goes on closing pop-ups, and failing saves raise no further notices.
 TEST(Monitor, AFolderThatCannotBeWrittenIsToldOnceAndPopupsAreStillClosed) {
