@@ -318,6 +318,11 @@ void TTabMonitor::CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_vie
         FormatTo(line_, "OpenerNavigated Tab[%d] User[%d] URL[%s]", {tab, users ? 1 : 0, url});
         AppLog->WriteLine(LogLevelEvent, line_, true);
     }
+    // What the user did on the page shown before counts for no window of the page now shown.
+    opener.Action = {};
+    opener.ActionTime = 0;
+    opener.ActionTabs.clear();
+    opener.ManyWindows = false;
     if (users) {
         opener.OpenedTabTime = 0;
         return;
