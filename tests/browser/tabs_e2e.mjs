@@ -370,7 +370,7 @@ Object.assign(pages, {
                 sized: `<input id="go" type="button" value="Open" onclick="${opener(`${site("news")}/report.html`, "one")}; ${opener(`${site("ads")}/advert.html`, "two")}">`,
                 // Once the link's own tab has opened: a window first would take the browser's leave
                 // for the link's too.
-                link: `<a id="go" href="${site("news")}/story.html" target="_blank" onclick="setTimeout(() => { ${opener(`${site("ads")}/advert.html`)}; ${opener(`${site("ads")}/casino.html`)} }, 0)">Story</a>`,
+                link: `<a id="go" href="${site("news")}/story.html" target="_blank" onclick="setTimeout(() => { ${opener(`${site("ads")}/advert.html`)}; ${opener(`${site("ads")}/casino.html`)} }, 300)">Story</a>`,
             }),
         ),
 });
