@@ -672,6 +672,23 @@ TEST(TabMonitor, OneActionOneWindow) {
     EXPECT_TRUE(w.commands.empty());
 }
 
+// What the user did on a page counts for no window of the next page its tab shows.
+TEST(TabMonitor, ANewPageForgetsTheActionOnThePageBefore) {
+    TabWorld w;
+    w.Tabs().TabCommitted(kOpener, kPage);
+    w.Tabs().UserActed(kOpener, {uaKey});
+    w.Tabs().TabOpened(kTab, kOpener, "http://news.example/find", kPage, false);
+    w.Tabs().TabCommitted(kTab, "http://news.example/find");
+    w.clock.AdvanceSeconds(0.5);
+    w.Tabs().TabCommitted(kOpener, "http://news.example/next", {true});
+    w.clock.AdvanceSeconds(0.5);
+    w.Tabs().TabOpened(kTab + 1, kOpener, kAdvert, "http://news.example/next", false);
+    w.Tabs().TabCommitted(kTab + 1, kAdvert);
+    // The advert is no second window of the key's: the key's own stays.
+    EXPECT_EQ(w.commands, (std::vector<TTabCommand>{{taClose, kTab + 1}}));
+    EXPECT_TRUE(w.Tabs().UserOpened(kTab));
+}
+
 // A verdict that does not need the title is given at the commit; one that may need it waits
 // for it, a bounded time; a window left blank is judged too.
 TEST(TabMonitor, AVerdictWaitsOnlyForWhatItNeeds) {
