@@ -171,7 +171,7 @@ chrome.webNavigation.onCommitted.addListener((details) => {
         }));
 });
 
-const CONTROLS = new Set(["link", "control", "submit", "menu"]);
+const CONTROLS = new Set(["link", "control", "submit", "menu", "pointer", "key"]);
 chrome.runtime.onMessage.addListener((message, sender) => {
     if (sender.id !== chrome.runtime.id || !sender.tab) return;
     const tab = sender.tab.id;
@@ -185,6 +185,14 @@ chrome.runtime.onMessage.addListener((message, sender) => {
             // Any frame may tell of a click; which frame it was, the browser says.
             origin: top ? "" : text(message.origin || sender.origin || "null"),
             follows: message.follows === true,
+        }));
+    } else if (message?.type === "opens" && Number.isInteger(message.count) && message.count > 0) {
+        // A page that asks for more than one window for one action of the user's.
+        report(() => ({
+            type: "opens",
+            tab,
+            origin: top ? "" : text(message.origin || sender.origin || "null"),
+            count: Math.min(message.count, 1000),
         }));
     } else if (!top) {
         // Titles and closes are the top frame's alone.

@@ -1,5 +1,6 @@
 #include "monitor/tab_monitor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/log_file.h"
@@ -155,29 +156,112 @@ bool TTabMonitor::ClickedRecently(const TOpenerData& opener, std::string_view ur
            Within(opener.ActionTime, clock_.Now(), kLinkClickSeconds);
 }
 
-// Whether a tab the opener opened at url at the given time is the user's: the link the user
-// clicked (or chose from its context menu), or a window the page opened at once for a control
-// of its own site that the user activated.
-bool TTabMonitor::AskedFor(const TOpenerData& opener, std::string_view url, TDateTime at) const {
+namespace {
+
+// A link whose address leads nowhere follows nothing: it is a button.
+bool LeadsNowhere(const TUserAction& action, std::string_view pageUrl) {
+    return action.Kind == uaLink && !LeadsSomewhere(action.URL, pageUrl);
+}
+
+// What opens the window it leads to: a link's own address, or the one its context menu opens.
+bool LinksOwn(const TUserAction& action, std::string_view pageUrl) {
+    return action.Kind == uaMenu || (action.Kind == uaLink && !LeadsNowhere(action, pageUrl)) ||
+           action.Follows;
+}
+
+// A control of a frame's own markup, which its site may answer for: not a mere look
+// (a pointer cursor) nor a key, which are the top page's own.
+bool RealControl(const TUserAction& action, std::string_view pageUrl) {
+    return action.Kind == uaControl || action.Kind == uaSubmit || LeadsNowhere(action, pageUrl);
+}
+
+}  // namespace
+
+// Whether a tab the opener opened at url at the given time (sent there from a blank page at
+// sentAt) is the user's: the link the user clicked (or chose from its context menu), or a
+// window the page opened within the moment for a control of its own site that the user
+// activated, or for a control in a frame of another site when it goes to that frame's site.
+bool TTabMonitor::AskedFor(const TOpenerData& opener, std::string_view url, TDateTime at,
+                           TDateTime sentAt) const {
     const TUserAction& action = opener.Action;
+    const bool nowhere = LeadsNowhere(action, opener.URL);
     // What goes on in the opener itself (a followed link, a form submitted there) belongs to
     // that navigation: a tab beside it is the page's own.
-    if (action.Follows)
+    if (action.Follows && !nowhere)
         return action.URL == url && Within(opener.ActionTime, at, kLinkClickSeconds);
     switch (action.Kind) {
         case uaMenu:
             return action.URL == url && Within(opener.ActionTime, at, kMenuSeconds);
         case uaLink:
-            if (LeadsSomewhere(action.URL, opener.URL))
+            if (!nowhere)
                 // A link's click belongs to the link: a tab of another address beside it is
                 // the page's own.
                 return action.URL == url && Within(opener.ActionTime, at, kLinkClickSeconds);
             break;
         case uaControl:
         case uaSubmit:
+        case uaPointer:
+        case uaKey:
             break;
     }
-    return SameSite(action.Origin, opener.URL) && Within(opener.ActionTime, at, kControlSeconds);
+    if (!Within(opener.ActionTime, at, kControlSeconds))
+        return false;
+    if (SameSite(action.Origin, opener.URL))
+        return true;
+    // A provider's own button in its frame (sign in, pay) opens the provider's window.
+    return RealControl(action, opener.URL) && !IsBlank(url) && SameSite(action.Origin, url) &&
+           Within(at, sentAt, kBlankSentSeconds);
+}
+
+// One action, one window: a second window for the same action makes it and every earlier one
+// pop-ups, all but the one its link leads to. True when the tab is still the user's.
+bool TTabMonitor::OneActionOneWindow(TOpenerData& opener, TTabId tab) {
+    if (LinksOwn(opener.Action, opener.URL))
+        return true;
+    const bool alone = !opener.ManyWindows && opener.ActionTabs.empty();
+    if (opener.ActionTabs.size() < kMaxActionTabs &&
+        std::find(opener.ActionTabs.begin(), opener.ActionTabs.end(), tab) ==
+            opener.ActionTabs.end())
+        opener.ActionTabs.push_back(tab);
+    if (alone)
+        return true;
+    for (TTabId earlier : opener.ActionTabs)
+        if (earlier != tab)
+            Unkeep(earlier);
+    return false;
+}
+
+void TTabMonitor::Unkeep(TTabId tab) {
+    auto it = tabs_.find(tab);
+    if (it == tabs_.end() || !it->second.UserOpened)
+        return;
+    TTabData& data = it->second;
+    data.UserOpened = false;
+    Log(LogLevelEvent, "OneOfMany Tab[%d] Title[%s] URL[%s]", tab, data);
+    if (data.Committed && !data.CloseSent)
+        Judge(tab, data);
+}
+
+void TTabMonitor::WindowsAsked(TTabId tab, std::string_view origin, int32_t count) {
+    auto it = openers_.find(tab);
+    if (count < 2 || it == openers_.end())
+        return;
+    TOpenerData& opener = it->second;
+    // Only the frame the user acted in speaks for that action.
+    if (opener.Action.Origin != origin || opener.ManyWindows ||
+        !Within(opener.ActionTime, clock_.Now(), kControlSeconds))
+        return;
+    opener.ManyWindows = true;
+    if (AppLog != nullptr) {
+        line_.clear();
+        FormatTo(line_, "WindowsAsked Tab[%d] Count[%d] Origin[%s]", {tab, count, origin});
+        AppLog->WriteLine(LogLevelEvent, line_, true);
+    }
+    if (LinksOwn(opener.Action, opener.URL))
+        return;
+    const std::vector<TTabId> kept = opener.ActionTabs;
+    for (TTabId earlier : kept)
+        Unkeep(earlier);
 }
 
 bool TTabMonitor::TitleMatters(std::string_view url) const {
@@ -197,9 +281,11 @@ void TTabMonitor::UserActed(TTabId tab, const TUserAction& action) {
     TOpenerData& opener = Opener(tab);
     opener.Action = action;
     opener.ActionTime = clock_.Now();
+    opener.ActionTabs.clear();
+    opener.ManyWindows = false;
     // What the user started here may end in a navigation of this tab, through redirects.
-    const bool navigates = action.Follows || action.Kind == uaControl ||
-                           (action.Kind == uaLink && !LeadsSomewhere(action.URL, opener.URL));
+    const bool navigates = action.Follows || action.Kind == uaControl || action.Kind == uaPointer ||
+                           action.Kind == uaKey || LeadsNowhere(action, opener.URL);
     if (navigates)
         opener.UserNavigationTime = opener.ActionTime;
     if (AppLog != nullptr) {
@@ -226,11 +312,12 @@ void TTabMonitor::TabOpened(TTabId tab, TTabId opener, std::string_view url,
     data.URL = url;
     data.OpenTime = clock_.Now();
     data.PopupWindow = popupWindow;
-    data.UserOpened = AskedFor(source, url, data.OpenTime);
+    data.Order = ++order_;
+    data.UserOpened =
+        AskedFor(source, url, data.OpenTime, data.OpenTime) && OneActionOneWindow(source, tab);
     // The user's action went into this tab, not into a navigation of the opener.
     if (data.UserOpened)
         source.UserNavigationTime = 0;
-    data.Order = ++order_;
     if (AppLog != nullptr) {
         line_.clear();
         FormatTo(line_, "OpenTab Tab[%d] Opener[%d] Popup[%d] Clicked[%d] URL[%s]",
@@ -254,6 +341,11 @@ void TTabMonitor::CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_vie
         FormatTo(line_, "OpenerNavigated Tab[%d] User[%d] URL[%s]", {tab, users ? 1 : 0, url});
         AppLog->WriteLine(LogLevelEvent, line_, true);
     }
+    // What the user did on the page shown before counts for no window of the page now shown.
+    opener.Action = {};
+    opener.ActionTime = 0;
+    opener.ActionTabs.clear();
+    opener.ManyWindows = false;
     if (users) {
         opener.OpenedTabTime = 0;
         return;
@@ -294,7 +386,8 @@ void TTabMonitor::TabCommitted(TTabId tab, std::string_view url, const TNavigati
     if (!data.UserOpened && IsBlank(data.URL) && !IsBlank(url) && data.Opener >= 0) {
         auto source = openers_.find(data.Opener);
         if (source != openers_.end())
-            data.UserOpened = AskedFor(source->second, url, data.OpenTime);
+            data.UserOpened = AskedFor(source->second, url, data.OpenTime, clock_.Now()) &&
+                              OneActionOneWindow(source->second, tab);
     }
     data.Committed = true;
     data.CommitTime = clock_.Now();

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lists/frame_win_descr.h"
 #include "monitor/main_form.h"
@@ -37,6 +38,8 @@ enum TUserActionKind {
     uaControl,  // a button, a submit input, an element with role button, link or menuitem
     uaSubmit,   // a form the user submitted; URL is its action
     uaMenu,     // the context menu opened on a link; URL is the link's address
+    uaPointer,  // an element that shows itself clickable (a pointer cursor), not page-sized
+    uaKey,      // a key pressed with Ctrl, Alt or Meta: a command to the page
 };
 
 struct TUserAction {
@@ -81,8 +84,15 @@ TRemoveCause RemoveCause(const TRemoval& removal);
 constexpr double kTabUnderSeconds = 2.0;
 // A click on a link counts for the tab it opens this soon.
 constexpr double kLinkClickSeconds = 2.0;
-// A control the user activated counts for the windows its page opens this soon.
-constexpr double kControlSeconds = 1.0;
+// A control the user activated counts for the windows its page opens this soon: as long as
+// the browsers' own user activation lasts, which is what lets a page open a window at all.
+constexpr double kControlSeconds = 5.0;
+// A blank window that a control in a frame of another site opened counts for that frame's
+// site when it is sent there this soon.
+constexpr double kBlankSentSeconds = 2.0;
+// The windows one action of the user's opened, held to find a second one; more are pop-ups
+// anyway.
+constexpr size_t kMaxActionTabs = 8;
 // A link's context menu counts this long: choosing "Open link in new tab" takes a moment.
 constexpr double kMenuSeconds = 30.0;
 // A navigation the user started in a tab counts for the tab's next commit this long, through
@@ -127,6 +137,10 @@ public:
     void TabCommitted(TTabId tab, std::string_view url, const TNavigation& how = {});
     // The page of the tab has this title now.
     void TabTitle(TTabId tab, std::string_view title);
+    // The page in tab (in its frame of origin, "" for the top document) asked for count windows
+    // since the user's last action in that frame: a second one makes every window of that
+    // action a pop-up, even those the browser blocked.
+    void WindowsAsked(TTabId tab, std::string_view origin, int32_t count);
     // The tab is gone.
     void TabRemoved(TTabId tab, TRemoveCause cause = rcUser);
     // Ten times a second: a title that has stood for a second is a page browsed; a tab that
@@ -165,11 +179,18 @@ private:
         TDateTime ActionTime = 0;
         // A navigation the user started in this tab, not yet committed.
         TDateTime UserNavigationTime = 0;
+        // The windows opened for Action that are not the ones its link leads to, and whether
+        // its page asked for more than one.
+        std::vector<TTabId> ActionTabs;
+        bool ManyWindows = false;
         uint64_t Order = 0;
     };
 
     int32_t Classify(const TTabData& data, int32_t& index) const;
-    bool AskedFor(const TOpenerData& opener, std::string_view url, TDateTime at) const;
+    bool AskedFor(const TOpenerData& opener, std::string_view url, TDateTime at,
+                  TDateTime sentAt) const;
+    bool OneActionOneWindow(TOpenerData& opener, TTabId tab);
+    void Unkeep(TTabId tab);
     bool Waiting(const TTabData& data) const;
     bool TitleMatters(std::string_view url) const;
     void Judge(TTabId tab, TTabData& data);

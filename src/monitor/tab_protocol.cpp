@@ -72,7 +72,8 @@ std::string OptionalText(const json& message, const char* name) {
 
 TUserActionKind ActionKind(const std::string& name) {
     static const std::pair<const char*, TUserActionKind> kinds[] = {
-        {"link", uaLink}, {"control", uaControl}, {"submit", uaSubmit}, {"menu", uaMenu}};
+        {"link", uaLink}, {"control", uaControl}, {"submit", uaSubmit},
+        {"menu", uaMenu}, {"pointer", uaPointer}, {"key", uaKey}};
     for (const auto& [text, kind] : kinds)
         if (name == text)
             return kind;
@@ -119,6 +120,11 @@ TTabEvent ParseTabEvent(std::string_view text) {
                                                                    : std::string("link"));
         event.Action.Origin = OptionalText(message, "origin");
         event.Action.Follows = OptionalFlag(message, "follows", false);
+    } else if (name == "opens") {
+        event.Kind = tkOpens;
+        event.Tab = TabField(message, "tab");
+        event.Action.Origin = OptionalText(message, "origin");
+        event.Count = TabField(message, "count");
     } else if (name == "opened") {
         event.Kind = tkOpened;
         event.Tab = TabField(message, "tab");
@@ -234,6 +240,9 @@ bool DispatchTabEvent(TTabMonitor& monitor, const TTabEvent& event) {
             return true;
         case tkClick:
             monitor.UserActed(event.Tab, event.Action);
+            break;
+        case tkOpens:
+            monitor.WindowsAsked(event.Tab, event.Action.Origin, event.Count);
             break;
         case tkOpened:
             monitor.TabOpened(event.Tab, event.Opener, event.URL, event.OpenerURL, event.Popup);

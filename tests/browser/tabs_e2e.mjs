@@ -262,8 +262,127 @@ const pages = {
               onclick="setTimeout(() => location.href = '${site("ads")}/advert.html', 300)">Story</a>`,
         ),
 };
+// What the user asks for beyond links, and the adverts that look most like it. A page's variant
+// is its query's `v`.
+const variant = (params, variants) => variants[params.get("v")] ?? Object.values(variants)[0];
+const opener = (url, name = "") => `window.open('${url}'${name ? `,'${name}','width=360,height=260'` : ""})`;
+Object.assign(pages, {
+    ...Object.fromEntries(
+        ["Checkout", "Receipt", "Report", "Help", "Finder", "Product", "Lamp", "Chair"].map((title) => [
+            `/${title.toLowerCase()}.html`,
+            () => titled(title, title),
+        ]),
+    ),
+    // A provider's own control in its frame on a shop's page: a pay or sign-in button.
+    "/pay-frame.html": (params) =>
+        titled(
+            "Pay",
+            variant(params, {
+                button: `<button id="go" onclick="${opener(`${site("pay")}/checkout.html`, "paybutton")}">Pay</button>`,
+                blank: `<input id="go" type="button" value="Pay" onclick="const w = window.open('', 'payblank', 'width=360,height=260');
+                    setTimeout(() => (w.location.href = '${site("pay")}/receipt.html'), 200)">`,
+                role: `<span id="go" role="button" tabindex="0" onclick="${opener(`${site("www.pay")}/checkout.html`)}">Sign in</span>`,
+            }),
+        ),
+    // An advert's frame: what it opens goes to its own site, or to another.
+    "/ad-frame.html": (params) =>
+        titled(
+            "Sponsored",
+            variant(params, {
+                text: `<p id="go" onclick="${opener(`${site("ads")}/advert.html`, "ad")}">Sponsored</p>`,
+                pointer: `<div id="go" style="cursor:pointer;width:120px" onclick="${opener(`${site("ads")}/advert.html`)}">Sponsored</div>`,
+                elsewhere: `<button id="go" onclick="${opener(`${site("casino")}/casino.html`, "ad")}">Play</button>`,
+            }),
+        ),
+    "/shop-frame.html": (params) =>
+        titled(
+            "Shop",
+            `<iframe id="f" src="${params.get("frame")}?v=${params.get("v")}" width="300" height="80"></iframe>`,
+        ),
+    // A control whose window waits for a slow server, and a click on text whose window comes as late.
+    "/late.html": (params) =>
+        titled(
+            "Late",
+            variant(params, {
+                fetch: `<button id="go" onclick="fetch('/answer?ms=2500').then(() => ${opener(`${site("news")}/report.html`)})">Generate PDF</button>`,
+                timer: `<input id="go" type="button" value="Export" onclick="setTimeout(() => ${opener(`${site("news")}/report.html`, "pdf")}, 3500)">`,
+                card: `<div id="go" style="cursor:pointer;width:200px" onclick="fetch('/answer?ms=2000').then(() => ${opener(`${site("news")}/report.html`)})">Report</div>`,
+                text: `<p id="go" onclick="setTimeout(() => ${opener(`${site("ads")}/advert.html`)}, 2500)">Read on</p>`,
+            }),
+        ),
+    // Links that lead nowhere, with a click handler that opens a window; and the adverts like them.
+    "/nowhere.html": (params) =>
+        titled(
+            "Nowhere",
+            variant(params, {
+                hash: `<a id="go" href="#" onclick="${opener(`${site("news")}/help.html`)}; return false">Help</a>`,
+                script: `<a id="go" href="javascript:void(0)" onclick="${opener(`${site("helpdesk")}/help.html`, "help")}">Help</a>`,
+                fragment: `<a id="go" href="#help" onclick="${opener(`${site("news")}/help.html`)}">Help</a>`,
+                elsewhere: `<a id="go" href="${site("news")}/story.html#top" onclick="${opener(`${site("ads")}/advert.html`)}">More</a>`,
+                overlay: `<p>Read on</p><a id="go" href="#" style="position:fixed;inset:0" onclick="${opener(`${site("ads")}/advert.html`)}"></a>`,
+            }),
+        ),
+    // A page's keyboard command opens a window, whatever key opens it.
+    "/keys.html": () =>
+        titled(
+            "Keys",
+            `<p>Find with Ctrl+K</p><script>
+            addEventListener("keydown", (e) => { if (!["Control", "Alt", "Meta"].includes(e.key)) ${opener(`${site("news")}/finder.html`)}; });
+            </script>`,
+        ),
+    // Elements that show themselves clickable, and markup spread over the page.
+    "/cards.html": (params) =>
+        titled(
+            "Cards",
+            variant(params, {
+                card: `<div id="go" style="cursor:pointer;width:220px;padding:20px;border:1px solid" onclick="${opener(`${site("shop")}/lamp.html`)}">
+                    <b>Lamp</b><p>In stock</p></div>`,
+                inner: `<ul><li style="cursor:pointer;width:220px" onclick="${opener(`${site("shop")}/chair.html`)}"><span id="go">Chair</span></li></ul>`,
+                body: `<style>body{cursor:pointer}</style><p id="go">Read on</p><script>
+                    document.body.addEventListener("click", () => ${opener(`${site("ads")}/advert.html`)});</script>`,
+                cover: `<div id="go" style="cursor:pointer;position:fixed;inset:0" onclick="${opener(`${site("ads")}/advert.html`)}">Read on</div>`,
+                role: `<script>document.documentElement.setAttribute("role", "button");
+                    addEventListener("click", () => ${opener(`${site("ads")}/advert.html`)});</script><p id="go">Read on</p>`,
+            }),
+        ),
+    // A form that a script submits into a new tab as the user clicks on text.
+    "/script-submit.html": (params) =>
+        titled(
+            "Script submit",
+            `<form id="f" action="${site("ads")}/advert.html" target="_blank"><input name="q" value="x">
+            <button id="hidden" style="display:none">Go</button></form>
+            <p id="go" onclick="${variant(params, {
+                request: "document.getElementById('f').requestSubmit()",
+                submitter: "document.getElementById('f').requestSubmit(document.getElementById('hidden'))",
+                submit: "document.getElementById('f').submit()",
+            })}">Read on</p><script>
+            addEventListener("submit", (e) => (document.title = "Script submit " + e.isTrusted));
+            </script>`,
+        ),
+    // One action, several windows.
+    "/many.html": (params) =>
+        titled(
+            "Many",
+            variant(params, {
+                five: `<button id="go" onclick="for (let i = 0; i < 5; ++i) ${opener(`${site("ads")}/advert.html?n=`)}">Download</button>`,
+                card: `<div id="go" style="cursor:pointer;width:200px" onclick="${opener(`${site("shop")}/lamp.html`)}; ${opener(`${site("ads")}/advert.html`)}">Lamp</div>`,
+                nowhere: `<a id="go" href="#" onclick="for (let i = 0; i < 3; ++i) ${opener(`${site("ads")}/advert.html`, "ad")}">Help</a>`,
+                sized: `<input id="go" type="button" value="Open" onclick="${opener(`${site("news")}/report.html`, "one")}; ${opener(`${site("ads")}/advert.html`, "two")}">`,
+                // Once the link's own tab has opened: a window first would take the browser's leave
+                // for the link's too.
+                link: `<a id="go" href="${site("news")}/story.html" target="_blank" onclick="setTimeout(() => { ${opener(`${site("ads")}/advert.html`)}; ${opener(`${site("ads")}/casino.html`)} }, 300)">Story</a>`,
+            }),
+        ),
+});
 const server = http.createServer((req, res) => {
-    const pathname = new URL(req.url, "http://x").pathname;
+    const address = new URL(req.url, "http://x");
+    const pathname = address.pathname;
+    // A server that takes its time to answer.
+    if (pathname === "/answer") {
+        const timer = setTimeout(() => res.end("ok"), Number(address.searchParams.get("ms")));
+        res.on("close", () => clearTimeout(timer));
+        return;
+    }
     // An advert whose page takes long to finish: its head comes at once, the rest much later.
     if (pathname === "/slow.html") {
         res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
@@ -291,7 +410,7 @@ const server = http.createServer((req, res) => {
     }
     const page = pages[pathname];
     res.writeHead(page ? 200 : 404, { "content-type": "text/html; charset=utf-8" });
-    res.end(page ? page() : "not found");
+    res.end(page ? page(address.searchParams) : "not found");
 });
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 port = server.address().port;
@@ -559,6 +678,53 @@ async function closeCommanded(from, tab, url) {
         gone: tab.closedAt - tab.actedAt,
     };
 }
+
+// Every tab that the action opened: the first as it opens, and all of them when asked.
+async function openedAll(session, page, action) {
+    const before = new Set(session.browser.targets());
+    const first = await opened(session, page, action);
+    const all = () =>
+        session.browser
+            .targets()
+            .filter((t) => t.type() === "page" && !before.has(t))
+            .map((t) => session.tabOf(t));
+    return { first, all };
+}
+const click = (page) => page.click("#go");
+async function clickInFrame(page) {
+    const frame = await paintedFrame(page, "#f");
+    await (await frame.waitForSelector("#go")).click();
+}
+async function chord(page, modifier, key) {
+    await page.keyboard.down(modifier);
+    await page.keyboard.press(key);
+    await page.keyboard.up(modifier);
+}
+// A tab the user asked for: kept, and browsed once its title has stood a second.
+const keptScenario = (name, file, title, act) => ({
+    name,
+    expected: "kept",
+    run: async ({ session, page, from }) => {
+        await page.goto(`${site("news")}/${file}`);
+        const tab = await opened(session, page, () => act(page));
+        await keptBrowsed(from, title);
+        if (tab.isClosed()) throw new Error("the user's tab was closed");
+    },
+});
+// The advert that looks like it: closed, and every other window the same action opened too.
+const closedScenario = (name, file, url, act, after = async () => {}) => ({
+    name,
+    expected: "closed",
+    run: async ({ session, page, from, figure }) => {
+        await page.goto(`${site("news")}/${file}`);
+        const { first, all } = await openedAll(session, page, () => act(page));
+        await closedWithin(first);
+        figure(await closeCommanded(from, first, url), "look-alike");
+        for (const tab of all()) await closedWithin(tab);
+        await after(page);
+    },
+});
+const notes = [];
 
 const scenarios = [
     {
@@ -894,6 +1060,82 @@ const scenarios = [
             figure(await closeCommanded(again, second, "http://ads"));
         },
     },
+    // What the user asks for beyond links, each with the advert that looks most like it.
+    ...[
+        ["a provider's pay button in its frame opens the provider's window", "pay-frame", "button", "Checkout"],
+        ["a provider's input button in its frame sends a blank window to the provider", "pay-frame", "blank", "Receipt"],
+        ["a provider's role=button in its frame opens its other host's tab", "pay-frame", "role", "Checkout"],
+    ].map(([name, frame, v, title]) => keptScenario(name, `shop-frame.html?frame=${site("pay")}/${frame}.html&v=${v}`, title, clickInFrame)),
+    ...[
+        ["a click on text in an advert's frame stays a pop-up", "text", "http://ads"],
+        ["a click that looks clickable in an advert's frame stays a pop-up", "pointer", "http://ads"],
+        ["an advert frame's button to another site stays a pop-up", "elsewhere", "http://casino"],
+    ].map(([name, v, url]) => closedScenario(name, `shop-frame.html?frame=${site("ads")}/ad-frame.html&v=${v}`, url, clickInFrame)),
+    ...[
+        ["a button's window after a slow server is kept", "fetch", "Report"],
+        ["an input button's window 3.5 s later is kept", "timer", "Report"],
+        ["a clickable card's window after a slow server is kept", "card", "Report"],
+    ].map(([name, v, title]) => keptScenario(name, `late.html?v=${v}`, title, click)),
+    closedScenario("a click on text whose window comes late stays a pop-up", "late.html?v=text", "http://ads", click),
+    ...[
+        ["a link to # with a click handler is a button", "hash"],
+        ["a javascript: link is a button, its window of another site too", "script"],
+        ["a link to a # of the page is a button", "fragment"],
+    ].map(([name, v]) => keptScenario(name, `nowhere.html?v=${v}`, "Help", click)),
+    closedScenario("a link to another page's # beside an advert leaves the advert a pop-up", "nowhere.html?v=elsewhere",
+        "http://ads", click),
+    closedScenario("a link to # spread over the page is no control", "nowhere.html?v=overlay", "http://ads", (page) =>
+        page.mouse.click(150, 150),
+    ),
+    ...[
+        ["a Ctrl key command of the page is the user's", "Control"],
+        ["an Alt key command of the page is the user's", "Alt"],
+        ["a Meta key command of the page is the user's", "Meta"],
+    ].map(([name, modifier]) => keptScenario(name, "keys.html", "Finder", (page) => chord(page, modifier, "k"))),
+    ...[
+        ["a window at Space stays a pop-up", " "],
+        ["a window at an arrow key stays a pop-up", "ArrowDown"],
+        ["a window at a letter stays a pop-up", "k"],
+    ].map(([name, key]) => closedScenario(name, "keys.html", "http://news", (page) => page.keyboard.press(key))),
+    ...[
+        ["a product card with a pointer cursor is the user's", "card", "Lamp"],
+        ["an element inside a clickable list item is the user's", "inner", "Chair"],
+    ].map(([name, v, title]) => keptScenario(name, `cards.html?v=${v}`, title, click)),
+    ...[
+        ["a pointer cursor on the body is no control", "body"],
+        ["a pointer cursor on a page-sized element is no control", "cover"],
+        ["a role of button on the document is no control", "role"],
+    ].map(([name, v]) => closedScenario(name, `cards.html?v=${v}`, "http://ads", click)),
+    ...[
+        ["a form a script submits by requestSubmit() in a click on text is a pop-up", "request"],
+        ["a form a script submits by requestSubmit(button) in a click on text is a pop-up", "submitter"],
+        ["a form a script submits by submit() in a click on text is a pop-up", "submit"],
+    ].map(([name, v]) =>
+        closedScenario(name, `script-submit.html?v=${v}`, "http://ads", click, async (page) => {
+            // What the browser made of the script's submit: the page titles itself by the event.
+            const title = await page.title();
+            notes.push(`${v}: ${title === "Script submit" ? "no submit event" : `a submit event, isTrusted ${title.split(" ").pop()}`}`);
+        }),
+    ),
+    ...[
+        ["a button that opens five windows has all closed", "five", "http://ads"],
+        ["a clickable card that opens two windows has both closed", "card", "http://"],
+        ["a link to # that opens three windows has all closed", "nowhere", "http://ads"],
+        ["an input button that opens two sized windows has both closed", "sized", "http://"],
+    ].map(([name, v, url]) => closedScenario(name, `many.html?v=${v}`, url, click)),
+    {
+        name: "a link whose click also opens two windows keeps the link's own tab alone",
+        expected: "link kept, the others closed",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/many.html?v=link`);
+            const { all } = await openedAll(session, page, () => page.click("#go"));
+            await keptBrowsed(from, "Story");
+            const tabs = all();
+            const story = tabs.filter((t) => t.target.url().startsWith(`${site("news")}/story.html`));
+            if (story.length !== 1 || story[0].isClosed()) throw new Error("the link's own tab was not kept");
+            for (const t of tabs) if (t !== story[0]) await closedWithin(t);
+        },
+    },
 ];
 
 // Each result is printed as it comes, so that a run that hangs still shows how far it got.
@@ -1041,6 +1283,7 @@ for (const kind of new Set(figures.map((f) => f[2]))) {
             `p90 ${percentile(times, 90)} ms over ${times.length}`,
     );
 }
+for (const note of notes) console.log(`${opts.browser}: note: ${note}`);
 console.log(`${opts.browser}: wall time ${Date.now() - wallStart} ms`);
 if (failed) {
     console.log(`--- host log ---\n${log()}`);

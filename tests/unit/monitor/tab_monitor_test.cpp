@@ -388,13 +388,89 @@ TEST(TabMonitor, WhatTheUserAskedForIsKept) {
          false,
          true},
         {"a click on no control", false, {}, 0.2, kAdvert, false, false},
-        {"a button in an advert's frame",
+        // A control in a frame of another site (sign in, pay) opens a window of that site.
+        {"a provider's button in its frame, to the provider's site",
+         true,
+         {uaControl, "", "https://pay.provider.example"},
+         0.3,
+         "https://pay.provider.example/checkout",
+         true,
+         true},
+        {"a provider's button in its frame, to its other host",
+         true,
+         {uaControl, "", "https://provider.example"},
+         0.3,
+         signIn,
+         true,
+         true},
+        {"a form submitted in a provider's frame, to its site",
+         true,
+         {uaSubmit, "https://provider.example/pay", "https://provider.example"},
+         0.3,
+         "https://provider.example/pay",
+         false,
+         true},
+        {"a button in an advert's frame, to another site",
          true,
          {uaControl, "", "http://ads.example"},
+         0.2,
+         "http://casino.example/",
+         true,
+         false},
+        {"a click on no control in an advert's frame that looks clickable",
+         true,
+         {uaPointer, "", "http://ads.example"},
          0.2,
          kAdvert,
          true,
          false},
+        {"a key in an advert's frame",
+         true,
+         {uaKey, "", "http://ads.example"},
+         0.2,
+         kAdvert,
+         true,
+         false},
+        // As long as the browser's own user activation.
+        {"a button's window after a slow server", true, {uaControl}, 3.0, kAdvert, true, true},
+        {"a link to nowhere's window after a slow server",
+         true,
+         {uaLink, kPage + "#"},
+         4.5,
+         kAdvert,
+         false,
+         true},
+        {"a window long after a click on no control", false, {}, 3.0, kAdvert, false, false},
+        // A link to nowhere follows nothing, whatever its target.
+        {"a link to a mere # of the top document",
+         true,
+         {uaLink, kPage + "#", "", true},
+         0.3,
+         kAdvert,
+         false,
+         true},
+        {"a link to another page's #, beside an advert",
+         true,
+         {uaLink, "http://news.example/other#top", "", true},
+         0.3,
+         kAdvert,
+         false,
+         false},
+        {"a key with Ctrl, Alt or Meta in the page", true, {uaKey}, 0.3, kAdvert, true, true},
+        {"a key in a frame of the same site",
+         true,
+         {uaKey, "", "http://www.news.example"},
+         0.3,
+         kAdvert,
+         false,
+         true},
+        {"an element of the page that shows itself clickable",
+         true,
+         {uaPointer},
+         0.3,
+         "http://news.example/product/7",
+         false,
+         true},
         {"a tab beside a link the click followed",
          true,
          {uaLink, "http://news.example/story", "", true},
@@ -409,7 +485,14 @@ TEST(TabMonitor, WhatTheUserAskedForIsKept) {
          kAdvert,
          false,
          false},
-        {"a button pressed too long before", true, {uaControl}, 1.5, kAdvert, false, false},
+        {"a button pressed too long before", true, {uaControl}, 5.5, kAdvert, false, false},
+        {"a clickable element pressed too long before",
+         true,
+         {uaPointer},
+         5.5,
+         kAdvert,
+         false,
+         false},
         {"another link's context menu",
          true,
          {uaMenu, "http://news.example/story"},
@@ -446,26 +529,164 @@ TEST(TabMonitor, WhatTheUserAskedForIsKept) {
 }
 
 TEST(TabMonitor, AWindowOpenedBlankIsJudgedWhereItGoes) {
+    const TUserAction providerButton{uaControl, "", "https://pay.provider.example"};
     struct Case {
         const char* name;
         TUserAction action;
         std::string goesTo;
         bool kept;
+        bool told = true;  // the browser told of the blank page's commit
     };
     const std::vector<Case> cases = {
         {"the clicked link's address", {uaLink, kAdvert}, kAdvert, true},
         {"another address", {uaLink, "http://news.example/story"}, kAdvert, false},
+        {"a provider's button in its frame, sent to the provider", providerButton,
+         "https://pay.provider.example/checkout", true},
+        {"the same, its blank page untold", providerButton, "https://pay.provider.example/checkout",
+         true, false},
+        {"a provider's button in its frame, sent elsewhere", providerButton, kAdvert, false},
+        {"a click that looks clickable in an advert's frame, sent to the advert",
+         {uaPointer, "", "http://ads.example"},
+         kAdvert,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TabWorld w;
+        w.Tabs().TabCommitted(kOpener, kPage);
         w.Tabs().UserActed(kOpener, c.action);
         w.Tabs().TabOpened(kTab, kOpener, "about:blank", kPage, true);
-        w.Tabs().TabCommitted(kTab, "about:blank");
+        if (c.told)
+            w.Tabs().TabCommitted(kTab, "about:blank");
         w.clock.AdvanceSeconds(0.5);
         w.Tabs().TabCommitted(kTab, c.goesTo);
         EXPECT_EQ(w.commands.empty(), c.kept);
     }
+    // Sent there too late, a blank window of an advert's frame is not the provider's: it was
+    // judged blank first.
+    TabWorld w;
+    w.Tabs().TabCommitted(kOpener, kPage);
+    w.Tabs().UserActed(kOpener, providerButton);
+    w.Tabs().TabOpened(kTab, kOpener, "about:blank", kPage, true);
+    w.Tick(25);
+    w.Tabs().TabCommitted(kTab, "https://pay.provider.example/checkout");
+    EXPECT_EQ(w.commands, (std::vector<TTabCommand>{{taClose, kTab}}));
+}
+
+// One action of the user's opens one window: when it opens more, every one of them is a pop-up
+// (the one that came first too), but for the one that the action's link leads to.
+TEST(TabMonitor, OneActionOneWindow) {
+    const std::string story = "http://news.example/story";
+    struct Step {
+        enum { Act, Open, Asked, Wait } what;
+        TUserAction action = {};
+        std::string url = {};
+        TTabId tab = 0;
+        int32_t count = 0;
+        double seconds = 0;
+        std::string origin = {};
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<TTabId> closed;
+    };
+    const auto act = [](TUserAction a) { return Step{Step::Act, a}; };
+    const auto open = [](TTabId tab, std::string url) { return Step{Step::Open, {}, url, tab}; };
+    const auto asked = [](int32_t count, std::string origin = {}) {
+        return Step{Step::Asked, {}, {}, 0, count, 0, origin};
+    };
+    const auto wait = [](double s) { return Step{Step::Wait, {}, {}, 0, 0, s}; };
+    const TUserAction button{uaControl};
+    const std::vector<Case> cases = {
+        {"a button that opens five windows",
+         {act(button), open(21, kAdvert), open(22, kAdvert), open(23, kAdvert), open(24, kAdvert),
+          open(25, kAdvert)},
+         {21, 22, 23, 24, 25}},
+        {"a button's second window a moment after its first",
+         {act(button), open(21, "http://news.example/print"), wait(0.8), open(22, kAdvert)},
+         {21, 22}},
+        {"the one window of five that the blocker let through, told after it",
+         {act(button), open(21, kAdvert), asked(5)},
+         {21}},
+        {"the one window of five that the blocker let through, told before it",
+         {act(button), asked(2), open(21, kAdvert)},
+         {21}},
+        {"a clickable card's two windows", {act({uaPointer}), open(21, kAdvert), asked(2)}, {21}},
+        {"a link to nowhere's three windows",
+         {act({uaLink, "javascript:void(0)"}), open(21, kAdvert), open(22, kAdvert),
+          open(23, kAdvert)},
+         {21, 22, 23}},
+        {"a link's own tab beside the page's two windows",
+         {act({uaLink, story}), open(21, story), open(22, kAdvert), open(23, kAdvert), asked(2)},
+         {22, 23}},
+        // The counter-cases: one action, one window.
+        {"two buttons pressed, a window each",
+         {act(button), open(21, kAdvert), wait(0.5), act(button), open(22, kAdvert)},
+         {}},
+        {"a button's one window", {act(button), open(21, kAdvert), asked(1)}, {}},
+        {"more windows asked for by another frame",
+         {act(button), open(21, kAdvert), asked(3, "http://ads.example")},
+         {}},
+        {"more windows asked for long after the action",
+         {act(button), open(21, kAdvert), wait(6), asked(2)},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabWorld w;
+        w.Tabs().TabCommitted(kOpener, kPage);
+        for (const Step& step : c.steps) {
+            switch (step.what) {
+                case Step::Act:
+                    w.Tabs().UserActed(kOpener, step.action);
+                    break;
+                case Step::Open:
+                    w.Tabs().TabOpened(step.tab, kOpener, step.url, kPage, true);
+                    w.Tabs().TabCommitted(step.tab, step.url);
+                    break;
+                case Step::Asked:
+                    w.Tabs().WindowsAsked(kOpener, step.origin, step.count);
+                    break;
+                case Step::Wait:
+                    w.clock.AdvanceSeconds(step.seconds);
+                    break;
+            }
+        }
+        std::vector<TTabId> closed;
+        for (const TTabCommand& command : w.commands) {
+            EXPECT_EQ(command.Action, taClose);
+            closed.push_back(command.Tab);
+        }
+        std::sort(closed.begin(), closed.end());
+        EXPECT_EQ(closed, c.closed);
+    }
+    // An Allow It entry keeps a window of many all the same.
+    TabWorld w;
+    w.AllowItEntry("*", "http://ads.example/*");
+    w.Tabs().UserActed(kOpener, button);
+    for (TTabId tab : {21, 22}) {
+        w.Tabs().TabOpened(tab, kOpener, kAdvert, kPage, true);
+        w.Tabs().TabCommitted(tab, kAdvert);
+    }
+    EXPECT_TRUE(w.commands.empty());
+}
+
+// What the user did on a page counts for no window of the next page its tab shows.
+TEST(TabMonitor, ANewPageForgetsTheActionOnThePageBefore) {
+    TabWorld w;
+    w.Tabs().TabCommitted(kOpener, kPage);
+    w.Tabs().UserActed(kOpener, {uaKey});
+    w.Tabs().TabOpened(kTab, kOpener, "http://news.example/find", kPage, false);
+    w.Tabs().TabCommitted(kTab, "http://news.example/find");
+    w.clock.AdvanceSeconds(0.5);
+    w.Tabs().TabCommitted(kOpener, "http://news.example/next", {true});
+    w.clock.AdvanceSeconds(0.5);
+    w.Tabs().TabOpened(kTab + 1, kOpener, kAdvert, "http://news.example/next", false);
+    w.Tabs().TabCommitted(kTab + 1, kAdvert);
+    // The advert is no second window of the key's: the key's own stays.
+    EXPECT_EQ(w.commands, (std::vector<TTabCommand>{{taClose, kTab + 1}}));
+    EXPECT_TRUE(w.Tabs().UserOpened(kTab));
 }
 
 // A verdict that does not need the title is given at the commit; one that may need it waits

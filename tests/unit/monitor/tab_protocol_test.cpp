@@ -102,6 +102,17 @@ TEST(TabProtocol, TheFactsOfAnActionANavigationAndACloseAreRead) {
               uaSubmit);
     EXPECT_EQ(ParseTabEvent(R"({"type":"click","tab":3,"url":"u","control":"menu"})").Action.Kind,
               uaMenu);
+    EXPECT_EQ(ParseTabEvent(R"({"type":"click","tab":3,"url":"","control":"pointer"})").Action.Kind,
+              uaPointer);
+    EXPECT_EQ(ParseTabEvent(R"({"type":"click","tab":3,"url":"","control":"key"})").Action.Kind,
+              uaKey);
+    // The windows a page asked for since the user's action, and in which frame.
+    e = ParseTabEvent(R"({"type":"opens","tab":3,"count":5,"origin":"http://f.example"})");
+    EXPECT_EQ(e.Kind, tkOpens);
+    EXPECT_EQ(e.Tab, 3);
+    EXPECT_EQ(e.Count, 5);
+    EXPECT_EQ(e.Action.Origin, "http://f.example");
+    EXPECT_EQ(ParseTabEvent(R"({"type":"opens","tab":3,"count":2})").Action.Origin, "");
 
     struct Navigation {
         const char* json;
@@ -204,6 +215,10 @@ TEST(TabProtocol, BadMessagesAreRefused) {
         R"({"type":"click","tab":1,"url":"u","control":"hover"})",
         R"({"type":"click","tab":1,"url":"u","control":1})",
         R"({"type":"click","tab":1,"url":"u","follows":"yes"})",
+        R"({"type":"opens","tab":1})",
+        R"({"type":"opens","tab":1,"count":-2})",
+        R"({"type":"opens","tab":1,"count":"2"})",
+        R"({"type":"opens","tab":1,"count":2,"origin":7})",
         R"({"type":"committed","tab":1,"url":"u","qualifiers":"forward_back"})",
         R"({"type":"committed","tab":1,"url":"u","qualifiers":[1]})",
         R"({"type":"removed","tab":1,"windowClosing":1})",
