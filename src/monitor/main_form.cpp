@@ -6,6 +6,7 @@
 #include "monitor/system_info.h"
 #include "support/ascii.h"
 #include "support/log_file.h"
+#include "support/utf8.h"
 #include "support/text_format.h"
 
 namespace vellomar {
@@ -206,7 +207,7 @@ void TFormBrantor::TakeAddress(TBrowserData& data) {
         // failed says nothing new. The last address read stands in both cases.
         if (addressRead_.FieldFound && addressRead_.ValueRead && !addressRead_.Focused) {
             data.URL = addressRead_.Value;
-            BlankControls(data.URL);  // as the lists store it, so that it matches its record
+            BlankUnsafeChars(data.URL);  // as the lists store it, so that it matches its record
         }
         LogAddressRead(data);
         if (data.ReadAgain) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "monitor/tab_protocol.h"
+#include "unsafe_chars.h"
 #include "world.h"
 
 namespace vellomar {
@@ -239,6 +240,13 @@ TEST(TabProtocol, TextsAreCleanedAndCutOnACharactersBoundary) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CleanTabText(c.in, c.max), c.out) << c.in;
+    for (const test::TCharCase& c : test::UnsafeCharCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CleanTabText("a" + c.utf8 + "b"), test::Cleaned(c));
+        // A blank takes one byte of the room: the text cut after it keeps it.
+        const std::string cut = c.blanked ? "a " : c.utf8.size() == 1 ? "a" + c.utf8 : "a";
+        EXPECT_EQ(CleanTabText("a" + c.utf8 + "b", 2), cut);
+    }
     // The parser applies it: a field separator escaped in JSON becomes a blank.
     EXPECT_EQ(ParseTabEvent(R"({"type":"title","tab":1,"title":"a\u0001b"})").Title, "a b");
     EXPECT_EQ(ParseTabEvent(R"({"type":"title","tab":1,"title":")" + std::string(5000, 'x') + "\"}")
