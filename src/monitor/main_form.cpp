@@ -77,13 +77,29 @@ void TFormBrantor::LogWindow(int32_t level, const char* pattern, const TBrowserD
     AppLog->WriteLine(level, line_, true);
 }
 
+namespace {
+
+constexpr const char* kNotListed = "Not listed, its texts would match other pages: ";
+
+}  // namespace
+
 bool TFormBrantor::MayList(const std::string& title, const std::string& url, HWnd wnd) {
     if (!ActsAsWildcard(title) && !ActsAsWildcard(url))
         return true;
     line_.clear();
-    FormatTo(line_, "Not listed, its texts would match other pages: Wnd[%x] Title[%s] URL[%s]",
-             {wnd, title, url});
+    FormatTo(line_, (std::string(kNotListed) + "Wnd[%x] Title[%s] URL[%s]"), {wnd, title, url});
     AppLog->WriteLine(LogLevelEvent, line_, true);
+    return false;
+}
+
+bool TFormBrantor::MayListTab(const std::string& title, const std::string& url, int32_t tab) {
+    if (!ActsAsWildcard(title) && !ActsAsWildcard(url))
+        return true;
+    if (AppLog != nullptr) {
+        line_.clear();
+        FormatTo(line_, (std::string(kNotListed) + "Tab[%d] Title[%s] URL[%s]"), {tab, title, url});
+        AppLog->WriteLine(LogLevelEvent, line_, true);
+    }
     return false;
 }
 

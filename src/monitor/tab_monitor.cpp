@@ -350,7 +350,7 @@ void TTabMonitor::Judge(TTabId tab, TTabData& data) {
         case cvPopupShape:
             if (!hold)
                 CloseTab(tab, data);
-            else if (!data.Title.empty())
+            else if (!data.Title.empty() && main_.MayListTab(data.Title, data.URL, tab))
                 allowIt.AddRecord(data.Title, data.URL, 1, kTabMark);
             // else taught once its title arrives
             break;
@@ -394,7 +394,7 @@ void TTabMonitor::TabRemoved(TTabId tab, TRemoveCause cause) {
     if (!(clock_.Now() - data.OpenTime < seconds / kSecondsPerDay))
         return;
     int32_t exact = -1;
-    if (Classify(data, exact) != cvLeave)
+    if (Classify(data, exact) != cvLeave || !main_.MayListTab(data.Title, data.URL, tab))
         return;
     Log(LogLevelTrace, "!!-->>CloseTab Tab[%d] Title[%s] URL[%s]", tab, data);
     if (exact >= 0)

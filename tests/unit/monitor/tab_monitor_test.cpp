@@ -247,6 +247,42 @@ TEST(TabMonitor, ATabClosedQuicklyIsLearnedAndClosedTheNextTime) {
     }
 }
 
+// A page picks its own title: one with an asterisk at either end would be a wildcard in the
+// list, so the tab path refuses it as the window path does, with the same log line. An asterisk
+// inside is only text.
+TEST(TabMonitor, AWildcardTitleIsNeverLearnedFromATab) {
+    struct Case {
+        const char* title;
+        std::string url;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"*", "about:blank", false}, {"* *", kAdvert, false},          {"*Casino", kAdvert, false},
+        {"Casino*", kAdvert, false}, {"Casino", kAdvert + "*", false}, {"Cas*no", kAdvert, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool hold : {false, true}) {
+            SCOPED_TRACE(std::string(c.title) + " " + c.url + (hold ? " held" : " closed quickly"));
+            TabWorld w;
+            w.Main().HoldKeyDown = hold;
+            // Held, the pop-up is let through and taught; else the user closes the tab at once.
+            w.Open(c.url, c.title, !hold, hold);
+            if (!hold) {
+                w.commands.clear();
+                w.Tabs().TabRemoved(kTab);
+            }
+            const std::string entry = std::string(c.title) + "|" + c.url + "|1;";
+            EXPECT_EQ(World::Entries(hold ? w.AllowIt() : w.CloseIt()), c.listed ? entry : "");
+            bool refused = false;
+            for (const std::string& line : w.EventLines())
+                refused = refused ||
+                          line == "Not listed, its texts would match other pages: Tab[12] Title[" +
+                                      std::string(c.title) + "] URL[" + c.url + "]";
+            EXPECT_EQ(refused, !c.listed);
+        }
+    }
+}
+
 TEST(TabMonitor, ALearnedTabLosesItsExactAllowItEntry) {
     TabWorld w;
     w.AllowItEntry("Casino", kAdvert);
