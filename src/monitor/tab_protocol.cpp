@@ -145,6 +145,8 @@ TTabEvent ParseTabEvent(std::string_view text) {
             }
         }
         event.Navigation.ByUser = NavigationByUser(OptionalText(message, "transition"), qualifiers);
+        event.Navigation.Initiator = OptionalText(message, "initiator");
+        event.Navigation.Previous = OptionalText(message, "previous");
     } else if (name == "title") {
         event.Kind = tkTitle;
         event.Tab = TabField(message, "tab");
