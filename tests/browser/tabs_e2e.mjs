@@ -255,6 +255,40 @@ const pages = {
             `<a id="go" href="${site("video")}/clip.html" target="_blank"
               onclick="setTimeout(() => location.replace('${site("ads")}/casino.html'), 300)">Clip</a>`,
         ),
+    // A tab of another site, opened by the user's link, that sends the page which opened it to an
+    // advert long after (window.opener).
+    "/opener-later.html": () =>
+        titled(
+            "Opener later",
+            `<a id="go" href="${site("video")}/sender.html" target="_blank" rel="opener">Clip</a>`,
+        ),
+    "/sender.html": () =>
+        titled("Sender", `<script>setTimeout(() => (window.opener.location = "${site("ads")}/advert.html"), 2500)</script>`),
+    // An advert's frame whose "x" sends the page it is in to the advert, and one with a link to
+    // the top that the user follows.
+    "/ad-frame.html": () =>
+        titled("Ad frame", `<iframe id="f" src="${site("ads")}/ad-close.html" width="300" height="100"></iframe>`),
+    "/ad-close.html": () =>
+        titled("x", `<button id="x" onclick="top.location = '${site("ads")}/advert.html'">x</button>`),
+    "/ad-link-frame.html": () =>
+        titled("Ad link frame", `<iframe id="f" src="${site("ads")}/ad-link.html" width="300" height="100"></iframe>`),
+    "/ad-link.html": () => titled("Offer link", `<a id="x" href="${site("ads")}/offer.html" target="_top">Offer</a>`),
+    // A tab-under as soon as the click that opens the user's tab is done (a navigation in the
+    // click itself would stop the link's new tab in Chromium).
+    "/under-now.html": () =>
+        titled(
+            "Tab-under now",
+            `<a id="go" href="${site("news")}/story.html" target="_blank"
+              onclick="setTimeout(() => (location.href = '${site("ads")}/advert.html'))">Story</a>`,
+        ),
+    // A page that titles itself "*", and one that sends itself to another site a moment after
+    // it opened.
+    "/star.html": () => titled("*", "Star"),
+    "/star-link.html": () => titled("Star link", `<a id="go" href="${site("deals")}/star.html" target="_blank">Star</a>`),
+    "/turncoat.html": () =>
+        titled("Turncoat", `<script>setTimeout(() => (location.href = "${site("search")}/results.html"), 300)</script>`),
+    "/turncoat-link.html": () =>
+        titled("Turncoat link", `<a id="go" href="${site("deals")}/turncoat.html" target="_blank">Deals</a>`),
     "/tab-under.html": () =>
         titled(
             "Tab-under",
@@ -831,6 +865,88 @@ const scenarios = [
             figure(await closeCommanded(from, popup, "http://ads"), "slow page");
         },
     },
+    {
+        name: "a tab that sends its opener to another site long after it opened is undone",
+        expected: "undone",
+        run: async ({ session, page, from }) => {
+            const start = `${site("news")}/opener-later.html`;
+            await page.goto(start);
+            const tab = await opened(session, page, () => page.click("#go"));
+            const undone = await logged(
+                from,
+                /Taken over Tab\[\d+\] By\[http:\/\/video\.localhost[^\]]*\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/,
+            );
+            if (undone[1] !== start) throw new Error(`sent back to ${undone[1]}`);
+            await until("the opener back on its page", () => page.url() === start);
+            if (tab.isClosed()) throw new Error("the user's tab was closed");
+        },
+    },
+    {
+        name: "an advert frame's x that sends the page elsewhere is undone",
+        expected: "undone",
+        run: async ({ page, from }) => {
+            const start = `${site("news")}/ad-frame.html`;
+            await page.goto(start);
+            const frame = await paintedFrame(page, "#f");
+            await (await frame.waitForSelector("#x")).click();
+            const undone = await logged(
+                from,
+                /Taken over Tab\[\d+\] By\[http:\/\/ads\.localhost[^\]]*\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/,
+            );
+            if (undone[1] !== start) throw new Error(`sent back to ${undone[1]}`);
+            await until("the page back", () => page.url() === start);
+        },
+    },
+    {
+        name: "a link to the top in an advert's frame that the user clicks is followed",
+        expected: "followed",
+        run: async ({ page, from }) => {
+            await page.goto(`${site("news")}/ad-link-frame.html`);
+            const frame = await paintedFrame(page, "#f");
+            await (await frame.waitForSelector("#x")).click();
+            await logged(from, /OpenerNavigated Tab\[\d+\] User\[1\] URL\[http:\/\/ads\.localhost[^\]]*\/offer\.html\]/);
+            await until("the page at the offer", () => page.url() === `${site("ads")}/offer.html`);
+            if (/Taken over|Tab-under/.test(log().slice(from))) throw new Error("the user's link was undone");
+        },
+    },
+    {
+        name: "a tab-under in the click that opens the user's tab is undone, five times",
+        expected: "undone",
+        run: async ({ session, page }) => {
+            const start = `${site("news")}/under-now.html`;
+            for (let i = 0; i < 5; ++i) {
+                await page.goto(start);
+                const at = log().length;
+                await opened(session, page, () => page.click("#go"));
+                const undone = await logged(at, /Tab-under Tab\[\d+\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/);
+                if (undone[1] !== start) throw new Error(`time ${i + 1}: sent back to ${undone[1]}`);
+                await until("the opener back on its page", () => page.url() === start);
+            }
+        },
+    },
+    {
+        name: "a page titled * that the user closes at once teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/star-link.html`);
+            const tab = await opened(session, page, () => page.click("#go"));
+            await logged(from, /TitleChanged Tab\[\d+\] Title\[\*\]/);
+            await tab.close();
+            await logged(from, /Not listed, its texts would match other pages: Tab\[\d+\] Title\[\*\]/);
+            if (/!!-->>CloseTab Tab\[\d+\] Title\[\*\]/.test(log().slice(from))) throw new Error("* was learned");
+        },
+    },
+    {
+        name: "a tab whose page sent itself to another site just before the user's close teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/turncoat-link.html`);
+            const tab = await opened(session, page, () => page.click("#go"));
+            await logged(from, /TitleChanged Tab\[\d+\] Title\[Results\]/);
+            await tab.close();
+            await logged(from, /Not learned, its page changed without the user: Tab\[\d+\] Title\[Results\]/);
+        },
+    },
     // More of each kind of pop-up, so that the figures are over more than one sample.
     ...[
         ["five more sized pop-up windows are closed", "pop-up", "popup.html", "http://ads"],
@@ -927,6 +1043,8 @@ const want = [
     ["Close It learned no page that closed itself", !learned.some((r) => r.title === "Signed in")],
     ["Close It learned no window of tabs the user closed whole", !learned.some((r) => ["Account", "Inbox"].includes(r.title))],
     ["Close It learned the pop-up window", learned.some((r) => r.title === "Offer" && r.flag === 1 && r.mark === "tab")],
+    ["Close It learned no title that acts as a wildcard", !learned.some((r) => r.title.startsWith("*") || r.title.endsWith("*"))],
+    ["Close It learned no page put there without the user", !learned.some((r) => r.title === "Results")],
 ];
 for (const [name, ok] of want) result(ok, name);
 // Without a registered host the extension does nothing, and its button says so.
