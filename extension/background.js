@@ -234,10 +234,12 @@ chrome.webNavigation.onCommitted.addListener((details) => {
     const previous = shown.get(details.tabId) ?? "";
     shown.set(details.tabId, details.url);
     const qualifiers = details.transitionQualifiers ?? [];
-    // Who started the navigation, when the browser tells it for this very one. A page back
-    // from the back-forward cache makes no request; nor does a page of no site.
+    // Who started the navigation, when the browser tells it for this very one; it matters only
+    // for a tab that showed a page (a new tab's first one is told at once). A page back from
+    // the back-forward cache makes no request; nor does a page of no site.
+    const hadPage = previous !== "" && previous !== "about:blank";
     const initiator =
-        previous !== "" && /^https?:/i.test(details.url) && !qualifiers.includes("forward_back")
+        hadPage && /^https?:/i.test(details.url) && !qualifiers.includes("forward_back")
             ? startedBy(details.tabId, details.url)
             : Promise.resolve("");
     if (backTo.has(details.tabId)) {

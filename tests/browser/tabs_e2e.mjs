@@ -530,12 +530,25 @@ async function opened(session, page, action) {
     const target = session.browser
         .waitForTarget((t) => t.type() === "page" && !before.has(t), { timeout: DEADLINE_MS })
         .then((t) => ({ t }), (error) => ({ error }));
+    // The moment the page takes the input, for the figures: the driver's own way there (in
+    // Firefox, several WebDriver BiDi round trips) is no time of the browser's or Vellomar's.
+    await page
+        .evaluate(() => {
+            window.vellomarTestInput = null;
+            for (const type of ["pointerdown", "keydown"])
+                addEventListener(type, (e) => (window.vellomarTestInput ??= performance.timeOrigin + e.timeStamp), {
+                    capture: true,
+                    once: true,
+                });
+        })
+        .catch(() => {});
     const actedAt = Date.now();
     await action();
     const { t, error } = await target;
     if (error) throw new Error(`no tab opened (${error.message})`);
     const tab = session.tabOf(t);
     tab.actedAt = actedAt;
+    tab.inputAt = (await page.evaluate(() => window.vellomarTestInput).catch(() => null)) ?? actedAt;
     return tab;
 }
 // A frame of another site runs in a process of its own, which takes input only once it has
@@ -561,19 +574,23 @@ async function keptBrowsed(from, title) {
 }
 
 // Figures: from the click that opens a pop-up to the host's close command for it (by the time
-// stamp, minutes:seconds:milliseconds, of the host's log lines), from the host's first news of
-// it to that command, and from the click to the pop-up's end.
+// stamp, minutes:seconds:milliseconds, of the host's log lines), from the page's input event to
+// that command, from the host's first news of it to that command, and from the click to the
+// pop-up's end.
 const figures = [];
 const stampMs = (m) => (Number(m[1]) * 60 + Number(m[2])) * 1000 + Number(m[3]);
 const STAMP = "(\\d\\d):(\\d\\d):(\\d{3}):\\S*";
 async function closeCommanded(from, tab, url) {
     const command = await logged(from, new RegExp(`${STAMP} Close Tab\\[(\\d+)\\] Title\\[[^\\]]*\\] URL\\[${url}`));
     const heard = await logged(from, new RegExp(`${STAMP} OpenTab Tab\\[${command[4]}\\]`));
-    const clicked = new Date(tab.actedAt);
-    const clickedMs = (clicked.getMinutes() * 60 + clicked.getSeconds()) * 1000 + clicked.getMilliseconds();
+    const inHour = (ms) => {
+        const at = new Date(ms);
+        return (at.getMinutes() * 60 + at.getSeconds()) * 1000 + at.getMilliseconds();
+    };
     const hour = 3600000;
     return {
-        command: (stampMs(command) - clickedMs + hour) % hour,
+        command: (stampMs(command) - inHour(tab.actedAt) + hour) % hour,
+        input: (stampMs(command) - inHour(Math.round(tab.inputAt)) + hour) % hour,
         host: (stampMs(command) - stampMs(heard) + hour) % hour,
         gone: tab.closedAt - tab.actedAt,
     };
@@ -1087,19 +1104,22 @@ for (const [name, ok] of want) result(ok, name);
     }
 }
 server.close();
-for (const [{ command, host, gone }, name, kind] of figures)
+for (const [{ command, input, host, gone }, name, kind] of figures)
     console.log(
-        `${opts.browser}: ${kind}: click to close command ${command} ms (host: news to command ${host} ms), ` +
-            `click to its end ${gone} ms  (${name})`,
+        `${opts.browser}: ${kind}: click to close command ${command} ms (input to command ${input} ms, ` +
+            `host: news to command ${host} ms), click to its end ${gone} ms  (${name})`,
     );
-// Median and 90th percentile of the click to the close command, by kind of pop-up.
+// Median and 90th percentile of the click (and of the page's input) to the close command, by
+// kind of pop-up.
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 for (const kind of new Set(figures.map((f) => f[2]))) {
-    const times = figures.filter((f) => f[2] === kind).map((f) => f[0].command).sort((a, b) => a - b);
-    console.log(
-        `${opts.browser}: ${kind}: click to close command median ${percentile(times, 50)} ms, ` +
-            `p90 ${percentile(times, 90)} ms over ${times.length}`,
-    );
+    for (const [from, key] of [["click", "command"], ["input", "input"]]) {
+        const times = figures.filter((f) => f[2] === kind).map((f) => f[0][key]).sort((a, b) => a - b);
+        console.log(
+            `${opts.browser}: ${kind}: ${from} to close command median ${percentile(times, 50)} ms, ` +
+                `p90 ${percentile(times, 90)} ms over ${times.length}`,
+        );
+    }
 }
 console.log(`${opts.browser}: wall time ${Date.now() - wallStart} ms`);
 if (failed) {
