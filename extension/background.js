@@ -157,12 +157,14 @@ chrome.webNavigation.onCreatedNavigationTarget.addListener((details) => {
     }));
 });
 
-// The origin of a document that starts a navigation: Chromium tells it (initiator), Firefox the
-// document's address (originUrl). "" for the browser's own navigations (an address typed, back,
-// forward), and for a document without an address of its own (an about:blank frame), whose
-// origin Firefox does not tell.
+// The origin of a document that starts a navigation: Chromium tells it (initiator, "null" for a
+// sandboxed frame), Firefox the document's address (originUrl). "" for the browser's own
+// navigations (an address typed, back, forward), and for a document without an address of its
+// own (an about:blank frame), whose origin Firefox does not tell.
+// An extension's own navigation (ours, going back from a tab-under) counts as the browser's.
 function initiatorOf(details) {
-    if (typeof details.initiator === "string") return details.initiator;
+    if (typeof details.initiator === "string")
+        return /^https?:\/\//i.test(details.initiator) || details.initiator === "null" ? details.initiator : "";
     if (typeof details.originUrl !== "string" || !/^https?:/i.test(details.originUrl)) return "";
     try {
         return new URL(details.originUrl).origin;

@@ -95,6 +95,26 @@ const pages = {
         ),
     // A sign-in window that closes itself once done.
     "/signed-in.html": () => titled("Signed in", `<script>setTimeout(() => window.close(), 700)</script>`),
+    // The same, from a page that first replaces what a wrapper of close() might call.
+    "/signed-in-sly.html": () =>
+        titled(
+            "Signed in slyly",
+            `<script>
+            const quiet = () => {};
+            EventTarget.prototype.dispatchEvent = quiet;
+            window.dispatchEvent = quiet;
+            window.Event = function () {};
+            Function.prototype.call = quiet;
+            Function.prototype.apply = quiet;
+            Object.prototype.hasOwnProperty = () => false;
+            setTimeout(() => window.close(), 700);
+            </script>`,
+        ),
+    "/sign-in-sly.html": () =>
+        titled(
+            "Sign in slyly",
+            `<button id="go" onclick="window.open('${site("accounts")}/signed-in-sly.html','login3','width=320,height=240')">Sign in</button>`,
+        ),
     "/sign-in-closes.html": () =>
         titled(
             "Sign in",
@@ -873,6 +893,18 @@ const scenarios = [
         },
     },
     {
+        name: "a window that closes itself after replacing what close() calls teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/sign-in-sly.html`);
+            const popup = await opened(session, page, () => page.click("#go"));
+            await closedWithin(popup);
+            const gone = await logged(from, /!!-->>CloseTabStart Tab\[(\d+)\] Title\[Signed in slyly\]/);
+            if (new RegExp(`!!-->>CloseTab Tab\\[${gone[1]}\\]`).test(log().slice(from)))
+                throw new Error("the page's own close was learned");
+        },
+    },
+    {
         name: "a slow advert is closed before its page finishes",
         expected: "closed",
         run: async ({ session, page, from, figure }) => {
@@ -930,15 +962,23 @@ const scenarios = [
         name: "a tab-under in the click that opens the user's tab is undone, five times",
         expected: "undone",
         run: async ({ session, page }) => {
-            const start = `${site("news")}/under-now.html`;
             for (let i = 0; i < 5; ++i) {
-                await page.goto(start);
+                const start = `${site("news")}/under-now.html?time=${i + 1}`;
+                // A tab of its own each time: Firefox's driver loses track of a tab that goes
+                // back a moment after a commit, and would not load the next page in it.
+                const own = await session.browser.newPage();
+                await own.goto(start);
                 const at = log().length;
-                await opened(session, page, () => page.click("#go"));
+                await opened(session, own, () => own.click("#go"));
                 const undone = await logged(at, /Tab-under Tab\[\d+\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/);
                 if (undone[1] !== start) throw new Error(`time ${i + 1}: sent back to ${undone[1]}`);
-                await until("the opener back on its page", () => page.url() === start);
+                // Asked of the page itself, for the same reason.
+                const shows = () => own.evaluate(() => location.href).catch(() => "");
+                await until("the opener back on its page", async () => (await shows()) === start).catch(async (e) => {
+                    throw new Error(`time ${i + 1}: ${e.message}, at ${await shows()}`);
+                });
             }
+            await page.bringToFront();
         },
     },
     {
@@ -1057,7 +1097,7 @@ const want = [
     ["They Were Closed holds the advert tabs", closed.some((r) => r.url.endsWith("/advert.html") && r.mark === "tab")],
     ["They Were Closed holds the tab-under", closed.some((r) => r.title === "" && r.url.startsWith(site("ads")))],
     ["Close It learned the casino tab", learned.some((r) => r.title === "Casino" && r.flag === 1 && r.mark === "tab")],
-    ["Close It learned no page that closed itself", !learned.some((r) => r.title === "Signed in")],
+    ["Close It learned no page that closed itself", !learned.some((r) => r.title.startsWith("Signed in"))],
     ["Close It learned no window of tabs the user closed whole", !learned.some((r) => ["Account", "Inbox"].includes(r.title))],
     ["Close It learned the pop-up window", learned.some((r) => r.title === "Offer" && r.flag === 1 && r.mark === "tab")],
     ["Close It learned no title that acts as a wildcard", !learned.some((r) => r.title.startsWith("*") || r.title.endsWith("*"))],
