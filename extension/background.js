@@ -30,6 +30,17 @@ const windowTabs = new Map();
 const WINDOW_GONE_MS = 10000;
 // Tabs removed while the first count is being taken, so that it does not bring them back.
 let removedEarly = new Set();
+// The address each tab's top frame last committed, so that the page a tab showed is known at
+// once: when a page opens a tab, its own tab may be on its way elsewhere already.
+const shown = new Map();
+// The navigation under way in each tab's top frame: its request's addresses (through
+// redirects) and the origin of the document that started it, as the browser tells it.
+const starting = new Map();
+const MAX_REDIRECTS = 20;
+// Firefox may tell of a navigation's request only after its commit: the commit waits for it
+// a moment. One waiting commit a tab.
+const REQUEST_WAIT_MS = 500;
+const requestWaits = new Map();
 
 // The button's texts are in the browser's language (_locales; English where it has none).
 function showState(connected) {
@@ -121,35 +132,119 @@ function onVerdict(message) {
 chrome.webNavigation.onCreatedNavigationTarget.addListener((details) => {
     involved.add(details.tabId);
     involved.add(details.sourceTabId);
-    report(async () => {
-        let popup = false;
-        let openerUrl = "";
-        try {
-            const tab = await chrome.tabs.get(details.tabId);
-            popup = (await chrome.windows.get(tab.windowId)).type === "popup";
-        } catch (e) {
-            // Gone already: judged as a tab.
-        }
-        try {
-            const frame = await chrome.webNavigation.getFrame({ tabId: details.sourceTabId, frameId: 0 });
-            openerUrl = frame ? frame.url : "";
-        } catch (e) {
-            // The opener is gone.
-        }
-        return {
-            type: "opened",
-            tab: details.tabId,
-            opener: details.sourceTabId,
-            url: text(details.url),
-            openerUrl: text(openerUrl),
-            popup,
-        };
-    });
+    // The opener's page before anything else: by the time a look-up answers, a tab-under may
+    // have moved the opener to the advert already (Firefox commits it that soon). Both look-ups
+    // start now, side by side, and not once the messages before have left.
+    const known = shown.get(details.sourceTabId);
+    const openerUrl =
+        known !== undefined
+            ? Promise.resolve(known)
+            : chrome.webNavigation
+                  .getFrame({ tabId: details.sourceTabId, frameId: 0 })
+                  .then((frame) => (frame ? frame.url : ""))
+                  .catch(() => "");
+    const popup = chrome.tabs
+        .get(details.tabId)
+        .then((tab) => chrome.windows.get(tab.windowId))
+        .then((window) => window.type === "popup")
+        .catch(() => false); // gone already: judged as a tab
+    report(async () => ({
+        type: "opened",
+        tab: details.tabId,
+        opener: details.sourceTabId,
+        url: text(details.url),
+        openerUrl: text(await openerUrl),
+        popup: await popup,
+    }));
 });
+
+// The origin of a document that starts a navigation: Chromium tells it (initiator, "null" for a
+// sandboxed frame), Firefox the document's address (originUrl). "" for the browser's own
+// navigations (an address typed, back, forward), and for a document without an address of its
+// own (an about:blank frame), whose origin Firefox does not tell.
+// An extension's own navigation (ours, going back from a tab-under) counts as the browser's.
+function initiatorOf(details) {
+    if (typeof details.initiator === "string")
+        return /^https?:\/\//i.test(details.initiator) || details.initiator === "null" ? details.initiator : "";
+    if (typeof details.originUrl !== "string" || !/^https?:/i.test(details.originUrl)) return "";
+    try {
+        return new URL(details.originUrl).origin;
+    } catch (e) {
+        return "";
+    }
+}
+function originOf(url) {
+    try {
+        return new URL(url).origin;
+    } catch (e) {
+        return "";
+    }
+}
+chrome.webRequest.onBeforeRequest.addListener(
+    (details) => {
+        if (details.tabId < 0 || details.frameId !== 0) return;
+        const known = starting.get(details.tabId);
+        // A redirect goes on with the same request; a new request is a new navigation.
+        if (known && known.request === details.requestId) {
+            if (known.urls.size < MAX_REDIRECTS) known.urls.add(details.url);
+            return;
+        }
+        starting.set(details.tabId, {
+            request: details.requestId,
+            urls: new Set([details.url]),
+            initiator: initiatorOf(details),
+        });
+    },
+    { urls: ["http://*/*", "https://*/*"], types: ["main_frame"] },
+);
+// The origin that started the navigation a tab committed at url: from its request, told now
+// or within a moment; "" when none is told.
+function startedBy(tab, url) {
+    const start = starting.get(tab);
+    if (start && start.urls.has(url)) {
+        starting.delete(tab);
+        return Promise.resolve(start.initiator);
+    }
+    requestWaits.get(tab)?.resolve("");
+    return new Promise((resolve) => {
+        const wait = {
+            url,
+            resolve: (initiator) => {
+                clearTimeout(wait.timer);
+                if (requestWaits.get(tab) === wait) requestWaits.delete(tab);
+                resolve(initiator);
+            },
+        };
+        wait.timer = setTimeout(() => wait.resolve(""), REQUEST_WAIT_MS);
+        requestWaits.set(tab, wait);
+    });
+}
+chrome.webRequest.onBeforeRequest.addListener(
+    (details) => {
+        const wait = requestWaits.get(details.tabId);
+        if (details.frameId !== 0 || !wait || wait.url !== details.url) return;
+        // The listener above has taken the request in already, with its chain's first origin.
+        const initiator = starting.get(details.tabId)?.initiator ?? initiatorOf(details);
+        starting.delete(details.tabId);
+        wait.resolve(initiator);
+    },
+    { urls: ["http://*/*", "https://*/*"], types: ["main_frame"] },
+);
 
 chrome.webNavigation.onCommitted.addListener((details) => {
     if (details.frameId !== 0) return;
     committed.add(details.tabId);
+    const previous = shown.get(details.tabId) ?? "";
+    shown.set(details.tabId, details.url);
+    const qualifiers = details.transitionQualifiers ?? [];
+    // Who started the navigation, when the browser tells it for this very one; it matters only
+    // for a tab that showed a page (a new tab's first one is told at once). A page back from
+    // the back-forward cache makes no request; nor does a page of no site.
+    const hadPage = previous !== "" && previous !== "about:blank";
+    const initiator =
+        hadPage && /^https?:/i.test(details.url) && !qualifiers.includes("forward_back")
+            ? startedBy(details.tabId, details.url)
+            : Promise.resolve("");
     if (backTo.has(details.tabId)) {
         const url = backTo.get(details.tabId);
         backTo.delete(details.tabId);
@@ -160,15 +255,24 @@ chrome.webNavigation.onCommitted.addListener((details) => {
         closeTab(details.tabId);
         return;
     }
-    if (involved.has(details.tabId))
-        report(() => ({
-            type: "committed",
-            tab: details.tabId,
-            url: text(details.url),
-            // How the navigation came about, as the browser tells it.
-            transition: text(details.transitionType ?? ""),
-            qualifiers: (details.transitionQualifiers ?? []).slice(0, 16).map((q) => text(q)),
-        }));
+    const message = async () => ({
+        type: "committed",
+        tab: details.tabId,
+        url: text(details.url),
+        // How the navigation came about, as the browser tells it.
+        transition: text(details.transitionType ?? ""),
+        qualifiers: qualifiers.slice(0, 16).map((q) => text(q)),
+        initiator: text(await initiator),
+        previous: text(previous),
+    });
+    // Vellomar hears of the tabs that pages opened and their openers, and of any tab that a
+    // document of another origin than its page sends elsewhere (a frame's script through
+    // window.top, another tab's through window.opener).
+    if (involved.has(details.tabId)) report(message);
+    else
+        initiator.then((origin) => {
+            if (origin !== "" && origin !== originOf(previous)) report(message);
+        });
 });
 
 const CONTROLS = new Set(["link", "control", "submit", "menu", "pointer", "key"]);
@@ -252,6 +356,9 @@ function countOnRemoval(tab, removeInfo) {
 chrome.tabs.onRemoved.addListener((tab, removeInfo) => {
     const count = countOnRemoval(tab, removeInfo);
     committed.delete(tab);
+    shown.delete(tab);
+    starting.delete(tab);
+    requestWaits.get(tab)?.resolve("");
     backTo.delete(tab);
     if (closeWhenCommitted.has(tab)) clearTimeout(closeWhenCommitted.get(tab));
     closeWhenCommitted.delete(tab);

@@ -6,6 +6,7 @@
 #include "monitor/system_info.h"
 #include "support/ascii.h"
 #include "support/log_file.h"
+#include "support/utf8.h"
 #include "support/text_format.h"
 
 namespace vellomar {
@@ -93,13 +94,29 @@ void TFormBrantor::LogLeftOut(HWnd wnd, int64_t count) {
     AppLog->WriteLine(LogLevelEvent, line_, true);
 }
 
+namespace {
+
+constexpr const char* kNotListed = "Not listed, its texts would match other pages: ";
+
+}  // namespace
+
 bool TFormBrantor::MayList(const std::string& title, const std::string& url, HWnd wnd) {
     if (!ActsAsWildcard(title) && !ActsAsWildcard(url))
         return true;
     line_.clear();
-    FormatTo(line_, "Not listed, its texts would match other pages: Wnd[%x] Title[%s] URL[%s]",
-             {wnd, title, url});
+    FormatTo(line_, (std::string(kNotListed) + "Wnd[%x] Title[%s] URL[%s]"), {wnd, title, url});
     AppLog->WriteLine(LogLevelEvent, line_, true);
+    return false;
+}
+
+bool TFormBrantor::MayListTab(const std::string& title, const std::string& url, int32_t tab) {
+    if (!ActsAsWildcard(title) && !ActsAsWildcard(url))
+        return true;
+    if (AppLog != nullptr) {
+        line_.clear();
+        FormatTo(line_, (std::string(kNotListed) + "Tab[%d] Title[%s] URL[%s]"), {tab, title, url});
+        AppLog->WriteLine(LogLevelEvent, line_, true);
+    }
     return false;
 }
 
@@ -223,7 +240,7 @@ void TFormBrantor::TakeAddress(TBrowserData& data) {
         // failed says nothing new. The last address read stands in both cases.
         if (addressRead_.FieldFound && addressRead_.ValueRead && !addressRead_.Focused) {
             data.URL = addressRead_.Value;
-            BlankControls(data.URL);  // as the lists store it, so that it matches its record
+            BlankUnsafeChars(data.URL);  // as the lists store it, so that it matches its record
         }
         LogAddressRead(data);
         if (data.ReadAgain) {

@@ -113,6 +113,8 @@ public:
     void RxTrayIcon1DblClick();
     // Something was learned into Close It: the "learned" picture shows for a few ticks.
     void ShowLearned();
+    // MayList for a browser tab (by the extension's number of it), with the same refusal.
+    bool MayListTab(const std::string& title, const std::string& url, int32_t tab);
 
 private:
     void ReadHoldKeys();

@@ -326,13 +326,59 @@ void TTabMonitor::TabOpened(TTabId tab, TTabId opener, std::string_view url,
     }
 }
 
+// The user's own navigation, wherever its redirects end.
+bool TTabMonitor::UsersNavigation(const TOpenerData& opener, std::string_view url,
+                                  const TNavigation& how) const {
+    return how.ByUser || ClickedRecently(opener, url) ||
+           Within(opener.UserNavigationTime, clock_.Now(), kUserNavigationSeconds);
+}
+
+// Whether a document of another site than the page shown started the navigation (a pop-up
+// through window.opener, an advert's frame through window.top), and no link or form of the
+// user's in that document (a frame's link to the top) did. A control of that frame is not
+// enough: an advert's "x" is one.
+bool TTabMonitor::StartedElsewhere(const TOpenerData& opener, std::string_view shown,
+                                   const TNavigation& how) const {
+    if (how.Initiator.empty() || how.ByUser || SameSite(how.Initiator, shown))
+        return false;
+    const TUserAction& action = opener.Action;
+    const std::string_view from = action.Origin.empty() ? shown : action.Origin;
+    const bool followed =
+        action.Follows && Within(opener.UserNavigationTime, clock_.Now(), kUserNavigationSeconds);
+    return !(followed && SameSite(how.Initiator, SiteOf(from)));
+}
+
+// A tab is the user's to steer: sent to another site by a document of another site, it goes
+// back to the page it showed, at any time.
+bool TTabMonitor::UndoTakeOver(TTabId tab, TOpenerData& opener, std::string_view url,
+                               const TNavigation& how) {
+    const std::string shown = how.Previous.empty() ? opener.URL : how.Previous;
+    if (IsBlank(shown) || SiteOf(url) == SiteOf(shown) || !StartedElsewhere(opener, shown, how))
+        return false;
+    const TWinDescrList& allowIt = *main_.Forms.FormAllowIt->FrameWinDescr.List;
+    if (main_.HoldKeyDown || allowIt.FindExact("", url) >= 0 || allowIt.FindMatch("", url) >= 0)
+        return false;
+    opener.UserNavigationTime = 0;
+    opener.OpenedTabTime = 0;
+    opener.URL = shown;
+    if (OnCommand)
+        OnCommand({taGoBack, tab, shown});
+    main_.Forms.FormTheyWereClosed->FrameWinDescr.AddRecord("", url, 1, kTabMark);
+    if (AppLog != nullptr) {
+        line_.clear();
+        FormatTo(line_, "Taken over Tab[%d] By[%s] URL[%s] Back To[%s]",
+                 {tab, how.Initiator, url, shown});
+        AppLog->WriteLine(LogLevelEvent, line_, true);
+    }
+    return true;
+}
+
 void TTabMonitor::CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_view url,
                                 const TNavigation& how) {
     const TDateTime now = clock_.Now();
     // The user's own navigation, wherever its redirects end; the page now shown has opened
     // no tab yet.
-    const bool users = how.ByUser || ClickedRecently(opener, url) ||
-                       Within(opener.UserNavigationTime, now, kUserNavigationSeconds);
+    const bool users = UsersNavigation(opener, url, how);
     opener.UserNavigationTime = 0;
     const std::string shown = opener.URL;
     opener.URL = url;
@@ -369,18 +415,29 @@ void TTabMonitor::CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_vie
 }
 
 void TTabMonitor::TabCommitted(TTabId tab, std::string_view url, const TNavigation& how) {
+    auto it = tabs_.find(tab);
+    // A tab the extension tells of only because another site's document sent it elsewhere.
+    if (openers_.count(tab) == 0 && !how.Initiator.empty() && !how.Previous.empty())
+        Opener(tab);
     auto opener = openers_.find(tab);
+    bool users = how.ByUser;
     if (opener != openers_.end()) {
+        users = UsersNavigation(opener->second, url, how);
+        // A pop-up of the page's own is judged by its look at each page instead.
+        const bool popup = it != tabs_.end() && !it->second.UserOpened;
+        if (!popup && UndoTakeOver(tab, opener->second, url, how))
+            return;
         CheckTabUnder(tab, opener->second, url, how);
         if (opener->second.URL != url)
             return;  // undone: the tab goes back to where it was
     }
-    auto it = tabs_.find(tab);
     if (it == tabs_.end())
         return;
     TTabData& data = it->second;
     // The first page's title may have come before word of its commit did.
     const bool first = !data.Committed;
+    if (!first && !users && !IsBlank(data.URL) && SiteOf(url) != SiteOf(data.URL))
+        data.ChangedWithoutUser = true;
     // A window opened blank and sent on by its page: the address it goes to is the one the
     // user's link or control asked for, or not.
     if (!data.UserOpened && IsBlank(data.URL) && !IsBlank(url) && data.Opener >= 0) {
@@ -467,7 +524,7 @@ void TTabMonitor::Judge(TTabId tab, TTabData& data) {
         case cvPopupShape:
             if (!hold)
                 CloseTab(tab, data);
-            else if (!data.Title.empty())
+            else if (!data.Title.empty() && main_.MayListTab(data.Title, data.URL, tab))
                 allowIt.AddRecord(data.Title, data.URL, 1, kTabMark);
             // else taught once its title arrives
             break;
@@ -510,8 +567,15 @@ void TTabMonitor::TabRemoved(TTabId tab, TRemoveCause cause) {
     const int32_t seconds = main_.Forms.FormOptions->MonitorTimeoutSeconds();
     if (!(clock_.Now() - data.OpenTime < seconds / kSecondsPerDay))
         return;
+    // The seconds ran from the tab's opening; the page it shows now came later, and not from
+    // the user: the opener or the page may have put it there for the user's close to teach.
+    if (data.ChangedWithoutUser) {
+        Log(LogLevelEvent,
+            "Not learned, its page changed without the user: Tab[%d] Title[%s] URL[%s]", tab, data);
+        return;
+    }
     int32_t exact = -1;
-    if (Classify(data, exact) != cvLeave)
+    if (Classify(data, exact) != cvLeave || !main_.MayListTab(data.Title, data.URL, tab))
         return;
     Log(LogLevelTrace, "!!-->>CloseTab Tab[%d] Title[%s] URL[%s]", tab, data);
     if (exact >= 0)

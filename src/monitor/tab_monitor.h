@@ -56,6 +56,12 @@ struct TNavigation {
     // The user asked for it outside the page: a typed address, a bookmark, back or forward,
     // reload.
     bool ByUser = false;
+    // The origin of the document that started it, as the browser tells it (a page, a frame of
+    // any site, another tab through window.opener); "" when the browser itself started it or
+    // it is not told.
+    std::string Initiator = {};
+    // The address the tab's top frame showed before, as the browser told it; "" when not told.
+    std::string Previous = {};
 };
 
 // Why a tab went away.
@@ -170,6 +176,9 @@ private:
         bool CloseSent = false;
         bool Committed = false;
         bool Judged = false;  // since its last commit
+        // Its page went to another site without the user: what it shows at its close may not
+        // be what the user closed.
+        bool ChangedWithoutUser = false;
         uint64_t Order = 0;
     };
     struct TOpenerData {
@@ -197,6 +206,12 @@ private:
     void CloseTab(TTabId tab, TTabData& data);
     void CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_view url,
                        const TNavigation& how);
+    bool UsersNavigation(const TOpenerData& opener, std::string_view url,
+                         const TNavigation& how) const;
+    bool StartedElsewhere(const TOpenerData& opener, std::string_view shown,
+                          const TNavigation& how) const;
+    bool UndoTakeOver(TTabId tab, TOpenerData& opener, std::string_view url,
+                      const TNavigation& how);
     bool ClickedRecently(const TOpenerData& opener, std::string_view url) const;
     TOpenerData& Opener(TTabId tab);
     // A line that records a decision about a tab: always written, after the count of the tab's

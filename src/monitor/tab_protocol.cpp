@@ -17,12 +17,15 @@ std::string CleanTabText(std::string_view text, size_t max) {
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        if (out.size() + length > max)
+        const size_t unsafe = UnsafeCharLength(text, i);
+        if (out.size() + (unsafe > 0 ? 1 : length) > max)
             break;
-        if (lead < 0x20 || lead == 0x7F)
+        if (unsafe > 0) {
             out.push_back(' ');
-        else
-            out.append(text.substr(i, length));
+            i += unsafe;
+            continue;
+        }
+        out.append(text.substr(i, length));
         i += length;
     }
     return out;
@@ -148,6 +151,8 @@ TTabEvent ParseTabEvent(std::string_view text) {
             }
         }
         event.Navigation.ByUser = NavigationByUser(OptionalText(message, "transition"), qualifiers);
+        event.Navigation.Initiator = OptionalText(message, "initiator");
+        event.Navigation.Previous = OptionalText(message, "previous");
     } else if (name == "title") {
         event.Kind = tkTitle;
         event.Tab = TabField(message, "tab");

@@ -88,8 +88,8 @@ bool NavigationByUser(std::string_view transition, const std::vector<std::string
 TTabEvent ParseTabEvent(std::string_view json);
 
 // A text as the lists may hold it: control characters (the lists' field separator among
-// them) become blanks, and it is cut to max bytes without splitting a character. The input
-// is valid UTF-8.
+// them), separators and bidi marks become blanks (UnsafeCharLength), and it is cut to max
+// bytes without splitting a character. The input is valid UTF-8.
 std::string CleanTabText(std::string_view text, size_t max = kMaxTabText);
 
 // The message that carries a verdict to the extension.

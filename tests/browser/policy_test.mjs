@@ -39,6 +39,7 @@ function browser(managed) {
             onConnect: event(),
         },
         webNavigation: { onCreatedNavigationTarget: event(), onCommitted: event() },
+        webRequest: { onBeforeRequest: event() },
         tabs: {
             query: async () => [],
             onCreated: event(),

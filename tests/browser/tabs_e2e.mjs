@@ -95,6 +95,26 @@ const pages = {
         ),
     // A sign-in window that closes itself once done.
     "/signed-in.html": () => titled("Signed in", `<script>setTimeout(() => window.close(), 700)</script>`),
+    // The same, from a page that first replaces what a wrapper of close() might call.
+    "/signed-in-sly.html": () =>
+        titled(
+            "Signed in slyly",
+            `<script>
+            const quiet = () => {};
+            EventTarget.prototype.dispatchEvent = quiet;
+            window.dispatchEvent = quiet;
+            window.Event = function () {};
+            Function.prototype.call = quiet;
+            Function.prototype.apply = quiet;
+            Object.prototype.hasOwnProperty = () => false;
+            setTimeout(() => window.close(), 700);
+            </script>`,
+        ),
+    "/sign-in-sly.html": () =>
+        titled(
+            "Sign in slyly",
+            `<button id="go" onclick="window.open('${site("accounts")}/signed-in-sly.html','login3','width=320,height=240')">Sign in</button>`,
+        ),
     "/sign-in-closes.html": () =>
         titled(
             "Sign in",
@@ -255,6 +275,40 @@ const pages = {
             `<a id="go" href="${site("video")}/clip.html" target="_blank"
               onclick="setTimeout(() => location.replace('${site("ads")}/casino.html'), 300)">Clip</a>`,
         ),
+    // A tab of another site, opened by the user's link, that sends the page which opened it to an
+    // advert long after (window.opener).
+    "/opener-later.html": () =>
+        titled(
+            "Opener later",
+            `<a id="go" href="${site("video")}/sender.html" target="_blank" rel="opener">Clip</a>`,
+        ),
+    "/sender.html": () =>
+        titled("Sender", `<script>setTimeout(() => (window.opener.location = "${site("ads")}/advert.html"), 2500)</script>`),
+    // An advert's frame whose "x" sends the page it is in to the advert, and one with a link to
+    // the top that the user follows.
+    "/ad-frame.html": () =>
+        titled("Ad frame", `<iframe id="f" src="${site("ads")}/ad-close.html" width="300" height="100"></iframe>`),
+    "/ad-close.html": () =>
+        titled("x", `<button id="x" onclick="top.location = '${site("ads")}/advert.html'">x</button>`),
+    "/ad-link-frame.html": () =>
+        titled("Ad link frame", `<iframe id="f" src="${site("ads")}/ad-link.html" width="300" height="100"></iframe>`),
+    "/ad-link.html": () => titled("Offer link", `<a id="x" href="${site("ads")}/offer.html" target="_top">Offer</a>`),
+    // A tab-under as soon as the click that opens the user's tab is done (a navigation in the
+    // click itself would stop the link's new tab in Chromium).
+    "/under-now.html": () =>
+        titled(
+            "Tab-under now",
+            `<a id="go" href="${site("news")}/story.html" target="_blank"
+              onclick="setTimeout(() => (location.href = '${site("ads")}/advert.html'))">Story</a>`,
+        ),
+    // A page that titles itself "*", and one that sends itself to another site a moment after
+    // it opened.
+    "/star.html": () => titled("*", "Star"),
+    "/star-link.html": () => titled("Star link", `<a id="go" href="${site("deals")}/star.html" target="_blank">Star</a>`),
+    "/turncoat.html": () =>
+        titled("Turncoat", `<script>setTimeout(() => (location.href = "${site("search")}/results.html"), 300)</script>`),
+    "/turncoat-link.html": () =>
+        titled("Turncoat link", `<a id="go" href="${site("deals")}/turncoat.html" target="_blank">Deals</a>`),
     "/tab-under.html": () =>
         titled(
             "Tab-under",
@@ -630,12 +684,25 @@ async function opened(session, page, action) {
     const target = session.browser
         .waitForTarget((t) => t.type() === "page" && !before.has(t), { timeout: DEADLINE_MS })
         .then((t) => ({ t }), (error) => ({ error }));
+    // The moment the page takes the input, for the figures: the driver's own way there (in
+    // Firefox, several WebDriver BiDi round trips) is no time of the browser's or Vellomar's.
+    await page
+        .evaluate(() => {
+            window.vellomarTestInput = null;
+            for (const type of ["pointerdown", "keydown"])
+                addEventListener(type, (e) => (window.vellomarTestInput ??= performance.timeOrigin + e.timeStamp), {
+                    capture: true,
+                    once: true,
+                });
+        })
+        .catch(() => {});
     const actedAt = Date.now();
     await action();
     const { t, error } = await target;
     if (error) throw new Error(`no tab opened (${error.message})`);
     const tab = session.tabOf(t);
     tab.actedAt = actedAt;
+    tab.inputAt = (await page.evaluate(() => window.vellomarTestInput).catch(() => null)) ?? actedAt;
     return tab;
 }
 // A frame of another site runs in a process of its own, which takes input only once it has
@@ -661,19 +728,23 @@ async function keptBrowsed(from, title) {
 }
 
 // Figures: from the click that opens a pop-up to the host's close command for it (by the time
-// stamp, minutes:seconds:milliseconds, of the host's log lines), from the host's first news of
-// it to that command, and from the click to the pop-up's end.
+// stamp, minutes:seconds:milliseconds, of the host's log lines), from the page's input event to
+// that command, from the host's first news of it to that command, and from the click to the
+// pop-up's end.
 const figures = [];
 const stampMs = (m) => (Number(m[1]) * 60 + Number(m[2])) * 1000 + Number(m[3]);
 const STAMP = "(\\d\\d):(\\d\\d):(\\d{3}):\\S*";
 async function closeCommanded(from, tab, url) {
     const command = await logged(from, new RegExp(`${STAMP} Close Tab\\[(\\d+)\\] Title\\[[^\\]]*\\] URL\\[${url}`));
     const heard = await logged(from, new RegExp(`${STAMP} OpenTab Tab\\[${command[4]}\\]`));
-    const clicked = new Date(tab.actedAt);
-    const clickedMs = (clicked.getMinutes() * 60 + clicked.getSeconds()) * 1000 + clicked.getMilliseconds();
+    const inHour = (ms) => {
+        const at = new Date(ms);
+        return (at.getMinutes() * 60 + at.getSeconds()) * 1000 + at.getMilliseconds();
+    };
     const hour = 3600000;
     return {
-        command: (stampMs(command) - clickedMs + hour) % hour,
+        command: (stampMs(command) - inHour(tab.actedAt) + hour) % hour,
+        input: (stampMs(command) - inHour(Math.round(tab.inputAt)) + hour) % hour,
         host: (stampMs(command) - stampMs(heard) + hour) % hour,
         gone: tab.closedAt - tab.actedAt,
     };
@@ -1003,6 +1074,18 @@ const scenarios = [
         },
     },
     {
+        name: "a window that closes itself after replacing what close() calls teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/sign-in-sly.html`);
+            const popup = await opened(session, page, () => page.click("#go"));
+            await closedWithin(popup);
+            const gone = await logged(from, /!!-->>CloseTabStart Tab\[(\d+)\] Title\[Signed in slyly\]/);
+            if (new RegExp(`!!-->>CloseTab Tab\\[${gone[1]}\\]`).test(log().slice(from)))
+                throw new Error("the page's own close was learned");
+        },
+    },
+    {
         name: "a slow advert is closed before its page finishes",
         expected: "closed",
         run: async ({ session, page, from, figure }) => {
@@ -1010,6 +1093,96 @@ const scenarios = [
             const popup = await opened(session, page, () => page.click("#go"));
             await closedWithin(popup);
             figure(await closeCommanded(from, popup, "http://ads"), "slow page");
+        },
+    },
+    {
+        name: "a tab that sends its opener to another site long after it opened is undone",
+        expected: "undone",
+        run: async ({ session, page, from }) => {
+            const start = `${site("news")}/opener-later.html`;
+            await page.goto(start);
+            const tab = await opened(session, page, () => page.click("#go"));
+            const undone = await logged(
+                from,
+                /Taken over Tab\[\d+\] By\[http:\/\/video\.localhost[^\]]*\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/,
+            );
+            if (undone[1] !== start) throw new Error(`sent back to ${undone[1]}`);
+            await until("the opener back on its page", () => page.url() === start);
+            if (tab.isClosed()) throw new Error("the user's tab was closed");
+        },
+    },
+    {
+        name: "an advert frame's x that sends the page elsewhere is undone",
+        expected: "undone",
+        run: async ({ page, from }) => {
+            const start = `${site("news")}/ad-frame.html`;
+            await page.goto(start);
+            const frame = await paintedFrame(page, "#f");
+            await (await frame.waitForSelector("#x")).click();
+            const undone = await logged(
+                from,
+                /Taken over Tab\[\d+\] By\[http:\/\/ads\.localhost[^\]]*\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/,
+            );
+            if (undone[1] !== start) throw new Error(`sent back to ${undone[1]}`);
+            await until("the page back", () => page.url() === start);
+        },
+    },
+    {
+        name: "a link to the top in an advert's frame that the user clicks is followed",
+        expected: "followed",
+        run: async ({ page, from }) => {
+            await page.goto(`${site("news")}/ad-link-frame.html`);
+            const frame = await paintedFrame(page, "#f");
+            await (await frame.waitForSelector("#x")).click();
+            await logged(from, /OpenerNavigated Tab\[\d+\] User\[1\] URL\[http:\/\/ads\.localhost[^\]]*\/offer\.html\]/);
+            await until("the page at the offer", () => page.url() === `${site("ads")}/offer.html`);
+            if (/Taken over|Tab-under/.test(log().slice(from))) throw new Error("the user's link was undone");
+        },
+    },
+    {
+        name: "a tab-under in the click that opens the user's tab is undone, five times",
+        expected: "undone",
+        run: async ({ session, page }) => {
+            for (let i = 0; i < 5; ++i) {
+                const start = `${site("news")}/under-now.html?time=${i + 1}`;
+                // A tab of its own each time: Firefox's driver loses track of a tab that goes
+                // back a moment after a commit, and would not load the next page in it.
+                const own = await session.browser.newPage();
+                await own.goto(start);
+                const at = log().length;
+                await opened(session, own, () => own.click("#go"));
+                const undone = await logged(at, /Tab-under Tab\[\d+\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/);
+                if (undone[1] !== start) throw new Error(`time ${i + 1}: sent back to ${undone[1]}`);
+                // Asked of the page itself, for the same reason.
+                const shows = () => own.evaluate(() => location.href).catch(() => "");
+                await until("the opener back on its page", async () => (await shows()) === start).catch(async (e) => {
+                    throw new Error(`time ${i + 1}: ${e.message}, at ${await shows()}`);
+                });
+            }
+            await page.bringToFront();
+        },
+    },
+    {
+        name: "a page titled * that the user closes at once teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/star-link.html`);
+            const tab = await opened(session, page, () => page.click("#go"));
+            await logged(from, /TitleChanged Tab\[\d+\] Title\[\*\]/);
+            await tab.close();
+            await logged(from, /Not listed, its texts would match other pages: Tab\[\d+\] Title\[\*\]/);
+            if (/!!-->>CloseTab Tab\[\d+\] Title\[\*\]/.test(log().slice(from))) throw new Error("* was learned");
+        },
+    },
+    {
+        name: "a tab whose page sent itself to another site just before the user's close teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/turncoat-link.html`);
+            const tab = await opened(session, page, () => page.click("#go"));
+            await logged(from, /TitleChanged Tab\[\d+\] Title\[Results\]/);
+            await tab.close();
+            await logged(from, /Not learned, its page changed without the user: Tab\[\d+\] Title\[Results\]/);
         },
     },
     // More of each kind of pop-up, so that the figures are over more than one sample.
@@ -1181,9 +1354,11 @@ const want = [
     ["They Were Closed holds the advert tabs", closed.some((r) => r.url.endsWith("/advert.html") && r.mark === "tab")],
     ["They Were Closed holds the tab-under", closed.some((r) => r.title === "" && r.url.startsWith(site("ads")))],
     ["Close It learned the casino tab", learned.some((r) => r.title === "Casino" && r.flag === 1 && r.mark === "tab")],
-    ["Close It learned no page that closed itself", !learned.some((r) => r.title === "Signed in")],
+    ["Close It learned no page that closed itself", !learned.some((r) => r.title.startsWith("Signed in"))],
     ["Close It learned no window of tabs the user closed whole", !learned.some((r) => ["Account", "Inbox"].includes(r.title))],
     ["Close It learned the pop-up window", learned.some((r) => r.title === "Offer" && r.flag === 1 && r.mark === "tab")],
+    ["Close It learned no title that acts as a wildcard", !learned.some((r) => r.title.startsWith("*") || r.title.endsWith("*"))],
+    ["Close It learned no page put there without the user", !learned.some((r) => r.title === "Results")],
 ];
 for (const [name, ok] of want) result(ok, name);
 // Without a registered host the extension does nothing, and its button says so.
@@ -1269,19 +1444,22 @@ for (const [name, ok] of want) result(ok, name);
     }
 }
 server.close();
-for (const [{ command, host, gone }, name, kind] of figures)
+for (const [{ command, input, host, gone }, name, kind] of figures)
     console.log(
-        `${opts.browser}: ${kind}: click to close command ${command} ms (host: news to command ${host} ms), ` +
-            `click to its end ${gone} ms  (${name})`,
+        `${opts.browser}: ${kind}: click to close command ${command} ms (input to command ${input} ms, ` +
+            `host: news to command ${host} ms), click to its end ${gone} ms  (${name})`,
     );
-// Median and 90th percentile of the click to the close command, by kind of pop-up.
+// Median and 90th percentile of the click (and of the page's input) to the close command, by
+// kind of pop-up.
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 for (const kind of new Set(figures.map((f) => f[2]))) {
-    const times = figures.filter((f) => f[2] === kind).map((f) => f[0].command).sort((a, b) => a - b);
-    console.log(
-        `${opts.browser}: ${kind}: click to close command median ${percentile(times, 50)} ms, ` +
-            `p90 ${percentile(times, 90)} ms over ${times.length}`,
-    );
+    for (const [from, key] of [["click", "command"], ["input", "input"]]) {
+        const times = figures.filter((f) => f[2] === kind).map((f) => f[0][key]).sort((a, b) => a - b);
+        console.log(
+            `${opts.browser}: ${kind}: ${from} to close command median ${percentile(times, 50)} ms, ` +
+                `p90 ${percentile(times, 90)} ms over ${times.length}`,
+        );
+    }
 }
 for (const note of notes) console.log(`${opts.browser}: note: ${note}`);
 console.log(`${opts.browser}: wall time ${Date.now() - wallStart} ms`);

@@ -248,6 +248,42 @@ TEST(TabMonitor, ATabClosedQuicklyIsLearnedAndClosedTheNextTime) {
     }
 }
 
+// A page picks its own title: one with an asterisk at either end would be a wildcard in the
+// list, so the tab path refuses it as the window path does, with the same log line. An asterisk
+// inside is only text.
+TEST(TabMonitor, AWildcardTitleIsNeverLearnedFromATab) {
+    struct Case {
+        const char* title;
+        std::string url;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"*", "about:blank", false}, {"* *", kAdvert, false},          {"*Casino", kAdvert, false},
+        {"Casino*", kAdvert, false}, {"Casino", kAdvert + "*", false}, {"Cas*no", kAdvert, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool hold : {false, true}) {
+            SCOPED_TRACE(std::string(c.title) + " " + c.url + (hold ? " held" : " closed quickly"));
+            TabWorld w;
+            w.Main().HoldKeyDown = hold;
+            // Held, the pop-up is let through and taught; else the user closes the tab at once.
+            w.Open(c.url, c.title, !hold, hold);
+            if (!hold) {
+                w.commands.clear();
+                w.Tabs().TabRemoved(kTab);
+            }
+            const std::string entry = std::string(c.title) + "|" + c.url + "|1;";
+            EXPECT_EQ(World::Entries(hold ? w.AllowIt() : w.CloseIt()), c.listed ? entry : "");
+            bool refused = false;
+            for (const std::string& line : w.EventLines())
+                refused = refused ||
+                          line == "Not listed, its texts would match other pages: Tab[12] Title[" +
+                                      std::string(c.title) + "] URL[" + c.url + "]";
+            EXPECT_EQ(refused, !c.listed);
+        }
+    }
+}
+
 TEST(TabMonitor, ALearnedTabLosesItsExactAllowItEntry) {
     TabWorld w;
     w.AllowItEntry("Casino", kAdvert);
@@ -836,6 +872,187 @@ TEST(TabMonitor, NothingTheUserDidIsUndone) {
                 EXPECT_EQ(command.URL, kPage);
             }
         EXPECT_EQ(back, c.undone);
+    }
+}
+
+// A navigation of a tab that a document of another site started (a pop-up through
+// window.opener, an advert's frame through window.top) is undone whenever it comes, unless the
+// user's own link or form in that document, or the browser's controls, started it.
+TEST(TabMonitor, TheUsersTabIsNeverTakenOver) {
+    const std::string ads = "http://ads.example";
+    struct Step {
+        enum { Act, OpenPopup, OpenUsers, Commit, CommitTab, Wait } what;
+        TUserAction action = {};
+        std::string url = {};
+        TNavigation how = {};
+        double seconds = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool undone;
+        TTabId tab = kOpener;
+    };
+    const auto act = [](TUserAction a) { return Step{Step::Act, a}; };
+    const auto popup = [] { return Step{Step::OpenPopup}; };
+    const auto users = [] { return Step{Step::OpenUsers}; };
+    // The opener's top frame commits url, started by a document of initiator.
+    const auto commit = [&](std::string url, std::string initiator, bool byUser = false) {
+        return Step{Step::Commit, {}, url, {byUser, initiator, kPage}};
+    };
+    const auto commitTab = [&](std::string url, std::string initiator) {
+        return Step{Step::CommitTab, {}, url, {false, initiator, "http://video.example/clip"}};
+    };
+    const auto wait = [](double s) { return Step{Step::Wait, {}, {}, {}, s}; };
+    const std::vector<Case> cases = {
+        {"a pop-up sends its opener elsewhere long after it opened",
+         {popup(), wait(40), commit(kAdvert, ads)},
+         true},
+        {"a pop-up sends its opener elsewhere at once", {popup(), commit(kAdvert, ads)}, true},
+        {"an advert's frame sends the top elsewhere at the click of its x, no tab opened",
+         {act({uaControl, "", ads}), commit(kAdvert, ads)},
+         true},
+        {"a frame sends the top of a tab never told of before elsewhere",
+         {commit(kAdvert, ads)},
+         true},
+        {"a sandboxed frame (origin null) sends the top elsewhere",
+         {commit(kAdvert, "null")},
+         true},
+        {"the user's link in another frame does not cover it",
+         {act({uaLink, kAdvert, "http://video.example", true}), commit(kAdvert, ads)},
+         true},
+        {"the user's link in the page itself does not cover it",
+         {act({uaLink, "http://news.example/story", "", true}), commit(kAdvert, ads)},
+         true},
+        {"the opener sends the user's tab elsewhere",
+         {users(), commitTab(kAdvert, kPage)},
+         true,
+         kTab},
+        // What the user did there, and what the page's own site did.
+        {"a link in that frame to the top",
+         {act({uaLink, kAdvert, ads, true}), commit(kAdvert, ads)},
+         false},
+        {"a form in that frame submitted to the top",
+         {act({uaSubmit, kAdvert, ads, true}), wait(5), commit(kAdvert, ads)},
+         false},
+        {"a typed address, back or forward", {popup(), commit(kAdvert, "", true)}, false},
+        {"the browser's own navigation, with no document",
+         {popup(), wait(3), commit(kAdvert, "")},
+         false},
+        {"the page's own navigation later than the moment",
+         {popup(), wait(5), commit(kAdvert, "http://news.example")},
+         false},
+        {"a frame of the page's own site",
+         {commit(kAdvert, "http://comments.news.example")},
+         false},
+        {"to the page's own site", {popup(), commit("http://news.example/thanks", ads)}, false},
+        {"the opener sends its own pop-up on, judged by its look instead",
+         {popup(), commitTab(kAdvert, kPage)},
+         false,
+         kTab},
+    };
+    for (const bool allowed : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (allowed ? ", allowed" : ""));
+            TabWorld w;
+            if (allowed)
+                w.AllowItEntry("*", "http://ads.example/*");
+            for (const Step& step : c.steps) {
+                switch (step.what) {
+                    case Step::Act:
+                        w.Tabs().UserActed(kOpener, step.action);
+                        break;
+                    case Step::OpenPopup:
+                        w.Tabs().TabOpened(kTab, kOpener, "http://other.example/", kPage, false);
+                        w.Tabs().TabCommitted(kTab, "http://other.example/");
+                        break;
+                    case Step::OpenUsers:
+                        w.Open("http://video.example/clip", "Clip", true);
+                        break;
+                    case Step::Commit:
+                        w.Tabs().TabCommitted(kOpener, step.url, step.how);
+                        break;
+                    case Step::CommitTab:
+                        w.Tabs().TabCommitted(kTab, step.url, step.how);
+                        break;
+                    case Step::Wait:
+                        w.clock.AdvanceSeconds(step.seconds);
+                        break;
+                }
+            }
+            std::vector<TTabCommand> backs;
+            for (const TTabCommand& command : w.commands)
+                if (command.Action == taGoBack)
+                    backs.push_back(command);
+            const bool undone = c.undone && !allowed;
+            const std::string shown = c.tab == kOpener ? kPage : "http://video.example/clip";
+            const std::vector<TTabCommand> expected =
+                undone ? std::vector<TTabCommand>{{taGoBack, c.tab, shown}}
+                       : std::vector<TTabCommand>{};
+            EXPECT_EQ(backs, expected);
+            if (undone) {
+                EXPECT_TRUE(World::Entries(w.Closed()).ends_with("|" + kAdvert + "|1;"));
+            }
+        }
+    }
+}
+
+// The seconds of a quick close run from the tab's opening; a tab whose page went to another
+// site since, without the user, teaches nothing: the page shown at the close may have been put
+// there for the close to teach.
+TEST(TabMonitor, ATabWhosePageChangedWithoutTheUserTeachesNothing) {
+    const std::string search = "https://www.search.example/";
+    struct Case {
+        const char* name;
+        bool allowed;  // an Allow It mask keeps the pop-up, so that the user closes it
+        TUserAction action;
+        std::string url;
+        TNavigation how;
+        bool learned;
+    };
+    const std::vector<Case> cases = {
+        {"the page sends itself to another site just before the close",
+         false,
+         {},
+         search,
+         {false, "http://ads.example"},
+         false},
+        {"its opener replaces an allowed pop-up's page",
+         true,
+         {},
+         search,
+         {false, "http://news.example", kAdvert},
+         false},
+        {"a script of another document, told with no initiator", true, {}, search, {}, false},
+        {"the user follows a link in the tab",
+         false,
+         {uaLink, search, "", true},
+         search,
+         {false, "http://ads.example"},
+         true},
+        {"back or forward", false, {}, search, {true}, true},
+        {"the page goes on within its own site",
+         false,
+         {},
+         "http://ads.example/more",
+         {false, "http://ads.example"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabWorld w;
+        if (c.allowed)
+            w.AllowItEntry("*", "*");
+        w.Open(kAdvert, "Casino", !c.allowed, false);
+        w.clock.AdvanceSeconds(1);
+        if (c.action.Follows)
+            w.Tabs().UserActed(kTab, c.action);
+        w.Tabs().TabCommitted(kTab, c.url, c.how);
+        w.Tabs().TabTitle(kTab, "Search");
+        w.clock.AdvanceSeconds(0.5);
+        w.Tabs().TabRemoved(kTab);
+        EXPECT_EQ(World::Entries(w.CloseIt()), c.learned ? "Search|" + c.url + "|1;" : "");
+        EXPECT_TRUE(w.commands.empty());
     }
 }
 
