@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <stdexcept>
 #include <vector>
 
@@ -200,6 +201,17 @@ std::wstring SubKey(std::string_view path) {
     return WideFromUtf8(path);
 }
 
+bool IsPolicyKey(const std::wstring& subKey) {
+    const std::wstring prefix = L"software\\policies\\";
+    if (subKey.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (towlower(subKey[i]) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<TRegistryKey> TWin32Registry::OpenKey(TRegRoot root, std::string_view path,
@@ -210,6 +222,9 @@ std::unique_ptr<TRegistryKey> TWin32Registry::OpenKey(TRegRoot root, std::string
     // Read and write, not KEY_ALL_ACCESS: a key whose owner lets users set values but not
     // change its permissions must still count as writable.
     REGSAM sam = access == TRegAccess::Read ? KEY_READ : KEY_READ | KEY_WRITE;
+    // Group Policy writes the system's own view: the 32-bit program reads its policies there.
+    if (IsPolicyKey(subKey))
+        sam |= KEY_WOW64_64KEY;
     if (RegOpenKeyExW(rootKey, subKey.c_str(), 0, sam, &key) != ERROR_SUCCESS)
         return nullptr;
     return std::make_unique<TWin32Key>(key);
