@@ -3,12 +3,13 @@
 each zip and each installer carries exactly the program, the user guide and the licence (the zip
 also the language files, each of the program's architecture); the program is the right
 architecture, has no debug sections and carries the version of version.h;
-the installer and the zip ship the same bytes."""
+the installer and the zip ship the same bytes; the Group Policy templates are whole."""
 import json
 import os
 import re
 import struct
 import subprocess
+import sys
 import tempfile
 import zipfile
 from pathlib import Path
@@ -173,8 +174,28 @@ def check_extension_texts(checks):
         checks.check(len(texts.get("badgeOff", {}).get("message", "")) <= 4, f"_locales/{code}: the badge fits")
 
 
+def check_policy_templates(checks):
+    """The Group Policy templates' zip: the ADMX and the nine ADMLs under PolicyDefinitions,
+    the bytes of packaging/policies, and whole by the checker of every string and presentation."""
+    sys.path.insert(0, str(SOURCE_DIR / "tests" / "resources"))
+    import check_policies
+    folder = SOURCE_DIR / "packaging" / "policies"
+    wanted = ["PolicyDefinitions/Vellomar.admx",
+              *(f"PolicyDefinitions/{locale}/Vellomar.adml" for locale in check_policies.LOCALES)]
+    path = SOURCE_DIR / "dist" / f"Vellomar-{product_version()}-policies.zip"
+    with zipfile.ZipFile(path) as z, tempfile.TemporaryDirectory() as tmp:
+        checks.equal(sorted(z.namelist()), sorted(wanted), f"{path.name} holds the ADMX and nine ADMLs")
+        for name in wanted:
+            source = folder / name.split("/", 1)[1]
+            checks.check(z.read(name) == source.read_bytes(), f"{path.name}: {name} is {source.name}")
+        z.extractall(tmp)
+        faults = check_policies.check(Path(tmp) / "PolicyDefinitions", SOURCE_DIR)
+    checks.equal(faults, [], f"{path.name}: every string and presentation the ADMX names is in every ADML")
+
+
 def main(checks):
     check_installer_texts(checks)
+    check_policy_templates(checks)
     check_extension_texts(checks)
     for arch in ("x64", "x86"):
         check_installer(checks, arch, check_zip(checks, arch))
