@@ -15,9 +15,8 @@ namespace {
 const char kClassName[] = "VellomarOptions";
 constexpr int kClientWidth = 200;
 constexpr int kClientHeight = 280;
-// The policies' note and each fixed setting's box, at 96 DPI: a box takes two lines, since
-// the captions are long in some languages.
-constexpr int kPolicyLine = 20;
+// The policies' note and each fixed setting's box, at 96 DPI: two lines each, since the
+// texts are long in some languages.
 constexpr int kPolicyBox = 32;
 
 // Control IDs of this dialog.
@@ -51,15 +50,15 @@ TWin32OptionsDialog::TWin32OptionsDialog(HINSTANCE instance) : instance_(instanc
 }
 
 void TWin32OptionsDialog::Create() {
-    // What a policy fixed takes a line for the note and one for each setting without a
-    // control of its own, between the language and the buttons.
+    // What a policy fixed takes room for the note and for each setting without a control of
+    // its own, between the language and the buttons.
     const TPolicies& policies = form_->Policies;
     const bool anyFixed = form_->HoldKeysFixed() || form_->SecondsFixed() ||
                           form_->LanguageFixed() || policies.Learning ||
                           policies.AddressReaderOff || policies.TabNotices;
     const int boxes = (policies.Learning ? 1 : 0) + (policies.AddressReaderOff ? 1 : 0) +
                       (policies.TabNotices ? 1 : 0);
-    policyHeight_ = anyFixed ? kPolicyLine + 2 + kPolicyBox * boxes : 0;
+    policyHeight_ = anyFixed ? kPolicyBox + kPolicyBox * boxes : 0;
     // No system menu, so no title-bar buttons; a tool window, so no taskbar button.
     wnd_ = CreateCentredWindow(instance_, kClassName, Text(IDS_OPTIONS),
                                WS_POPUP | WS_CAPTION | DS_MODALFRAME,
@@ -102,8 +101,8 @@ void TWin32OptionsDialog::Create() {
     if (anyFixed) {
         int y = 246;
         policyNote_ = layout_.Child("STATIC", Text(IDS_OPT_BY_POLICY), SS_LEFT | WS_GROUP,
-                                    Place(12, y, 176, 16), -1);
-        y += kPolicyLine + 2;
+                                    Place(12, y, 176, kPolicyBox - 2), -1);
+        y += kPolicyBox;
         const struct {
             const std::optional<bool>& value;
             bool checkedWhen;
@@ -195,7 +194,8 @@ TModalResult TWin32OptionsDialog::ShowModal(
     // Focus on an unchecked radio button would check it: the checked one, else OK.
     HWND focus = okButton_;
     for (HWND radio : radio_) {
-        if (SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        // A greyed radio button takes no focus.
+        if (!form.HoldKeysFixed() && SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED)
             focus = radio;
     }
     SetFocus(focus);

@@ -9,7 +9,9 @@ from pathlib import Path
 
 from fake_browser import Fakes, run_scenario
 from screenshots import shoot, window_rect
+from test_languages import LOCALES, language_texts
 from test_list_window_drag import Desktop
+from test_text_fit import check_window
 from vellomar_app import OPTIONS_CLASS, WM_CLOSE, WM_COMMAND, Vellomar, record_text, write_list
 from wine_env import DPI, Wine, scenario_dir, wait_for
 
@@ -21,6 +23,10 @@ CLOSE_IT = "VellomarListWindow|Close It List"
 IDM_CLOSE_IT, IDM_OPTIONS = 1001, 1005
 WM_KEYDOWN, VK_DELETE, IDOK = 0x100, 0x2E, 1
 LB_GETCOUNT, LB_SETSEL = 0x18B, 0x185
+# The texts the policies add to Options; a box's caption may take two lines, so the first
+# words of each are what must show.
+POLICY_TEXT_IDS = ("IDS_OPT_BY_POLICY", "IDS_OPT_LEARNING", "IDS_OPT_TAB_NOTICES")
+ENGLISH_POLICY_TEXTS = ["Set by your administrator", "Learn from", "Notices of"]
 SHOTS = Path(__file__).resolve().parents[2] / "build" / "screenshots"
 UNMANAGED_KEY = r"HKCU\Software\Wine\AppDefaults\IEXPLORE.EXE\X11 Driver"
 
@@ -114,8 +120,28 @@ def scenario(checks, wine, folder):
             checks.check(caption in buttons, f"Options shows the fixed setting \"{caption}\"")
         desk.xdo("mousemove", 0, 0)
         shoot(desk, window_rect(desk, OPTIONS_CLASS), SHOTS / f"policies-options-{DPI}.png")
+        check_window(checks, wine, folder, OPTIONS_CLASS, ENGLISH_POLICY_TEXTS)
         app.post_to(OPTIONS_CLASS, WM_CLOSE)
         wait_for(lambda: not app.window_exists(OPTIONS_CLASS), 30, "the Options dialog to close")
+
+        # A language fixed anew reaches the windows opened after the announcement, and the
+        # policies' texts fit in each language.
+        for tag in LOCALES:
+            texts = language_texts(tag)
+            policy(wine, MACHINE, "Language", "REG_SZ", tag)
+            desk.winmsg("-", "settingchange", "Policy")
+            wait_for(lambda: any(f"Language=[{tag}]" in line for line in app.event_lines()), 30,
+                     f"the language policy {tag} in force")
+            app.post(WM_COMMAND, IDM_OPTIONS)
+            wait_for(lambda: app.window_exists(OPTIONS_CLASS), 30, "the Options dialog")
+            wait_for(lambda: desk.rect(OPTIONS_CLASS)[4], 30, "the Options dialog to show")
+            check_window(checks, wine, folder, OPTIONS_CLASS,
+                         [texts[i] for i in POLICY_TEXT_IDS if i != "IDS_OPT_LEARNING"])
+            if tag == "de":
+                shoot(desk, window_rect(desk, OPTIONS_CLASS), SHOTS / f"policies-options-de-{DPI}.png")
+            app.post_to(OPTIONS_CLASS, WM_CLOSE)
+            wait_for(lambda: not app.window_exists(OPTIONS_CLASS), 30, "the Options dialog to close")
+        policy(wine, MACHINE, "Language", "REG_SZ", "en")
 
         # The administrator takes the list back; the announcement brings the change.
         wine.reg("delete", MACHINE, "/v", "CloseIt", "/f", "/reg:64")
