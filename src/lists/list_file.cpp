@@ -483,14 +483,16 @@ void TWinDescrList::SaveRecords(const std::string& fileName) {
         if (notice.Id != 0)
             AppLog->WriteLine(LogLevelInfo, notice.English(), true);
         AppLog->WriteLine(LogLevelInfo, Format("Loaded %s at last", {path}), true);
-        items_.insert(items_.begin(), std::make_move_iterator(found.begin()),
+        items_.insert(items_.begin() + fixed_, std::make_move_iterator(found.begin()),
                       std::make_move_iterator(found.end()));
         NotLoaded = false;
     }
-    const int32_t count = Count();
+    // The administrator's records are the policy's, not the user's file's.
+    const std::vector<std::string> own(items_.begin() + fixed_, items_.end());
+    const int32_t count = static_cast<int32_t>(own.size());
     AppLog->WriteLine(LogLevelTrace,
                       Format("Save %d Records To %s ", {count, LoggedListPath(fileName)}), true);
-    WriteListFile(path, items_);
+    WriteListFile(path, own);
     Modified = false;
     RemoveOutdatedCopies(path);
 }

@@ -345,9 +345,10 @@ void TFormBrantor::ProcessWindow(TBrowserData& data) {
                 CloseBrowserWindow(data);
             break;
         case cvCloseListed:
+            // An administrator's entry stays whatever the keys say.
             if (!HoldKeyDown)
                 CloseBrowserWindow(data);
-            else if (index >= 0)
+            else if (index >= 0 && !CloseItFrame().List->IsFixed(index))
                 CloseItFrame().DeleteRecord(index);
             break;
         case cvPopupShape:
@@ -424,7 +425,7 @@ void TFormBrantor::CloseBrowserWindow(TBrowserData& data) {
 void TFormBrantor::BrowserClosed(int32_t index) {
     TBrowserData& data = browsers_.Items(index);
     LogWindow(LogLevelEvent, "!!-->>CloseBrwsWindStart BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
-    if (HoldKeyDown)
+    if (HoldKeyDown || !Forms.FormOptions->LearningOn())
         return;
     // Learned with the address it had: not before the first read has settled.
     if (IsTodaysBrowser(data.Kind) && !data.AddressSettled)
@@ -434,6 +435,9 @@ void TFormBrantor::BrowserClosed(int32_t index) {
         return;
     int32_t exact = -1;
     if (ClassifyBrowser(data, exact) != cvLeave)
+        return;
+    // An administrator's Allow It entry is not unlearned.
+    if (AllowItFrame().List->IsFixed(exact))
         return;
     if (!MayList(data.Title, data.URL, data.Wnd))
         return;

@@ -116,6 +116,11 @@ public:
     void RunInBackground(const std::function<void()>& event);
     // The timer event also tells, once, the first failure of the log.
 
+    // Windows announced that policies changed: they are read again and put in force (Options'
+    // fixed values, where a policy went the user's own again, the lists' fixed entries, the
+    // language). Bad values are left out with a log line each.
+    void PoliciesChanged();
+
     TPlatform& Platform;
     TLogFile Log;
     TSharedRegistry Registry;
@@ -137,6 +142,8 @@ public:
 
 private:
     bool Hidden(const std::exception& e) const;
+    void ReadPolicies();
+    void SetFixedEntries();
     void Run(const std::function<void()>& event, bool background);
 
     std::string unwritableFolder_;

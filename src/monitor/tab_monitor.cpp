@@ -518,7 +518,7 @@ void TTabMonitor::Judge(TTabId tab, TTabData& data) {
         case cvCloseListed:
             if (!hold)
                 CloseTab(tab, data);
-            else if (index >= 0)
+            else if (index >= 0 && !closeIt.List->IsFixed(index))
                 closeIt.DeleteRecord(index);
             break;
         case cvPopupShape:
@@ -562,7 +562,8 @@ void TTabMonitor::TabRemoved(TTabId tab, TRemoveCause cause) {
     Log(LogLevelEvent, "!!-->>CloseTabStart Tab[%d] Title[%s] URL[%s]", tab, data);
     // Only the user's own close teaches: not ours, not the page's own window.close(), not the
     // close of the window the tab was in, and nothing while the keys let tabs through.
-    if (data.CloseSent || main_.HoldKeyDown || cause != rcUser || data.Title.empty())
+    if (data.CloseSent || main_.HoldKeyDown || cause != rcUser || data.Title.empty() ||
+        !main_.Forms.FormOptions->LearningOn())
         return;
     const int32_t seconds = main_.Forms.FormOptions->MonitorTimeoutSeconds();
     if (!(clock_.Now() - data.OpenTime < seconds / kSecondsPerDay))
@@ -575,7 +576,8 @@ void TTabMonitor::TabRemoved(TTabId tab, TRemoveCause cause) {
         return;
     }
     int32_t exact = -1;
-    if (Classify(data, exact) != cvLeave || !main_.MayListTab(data.Title, data.URL, tab))
+    if (Classify(data, exact) != cvLeave || main_.Forms.FormAllowIt->List().IsFixed(exact) ||
+        !main_.MayListTab(data.Title, data.URL, tab))
         return;
     Log(LogLevelTrace, "!!-->>CloseTab Tab[%d] Title[%s] URL[%s]", tab, data);
     if (exact >= 0)

@@ -96,6 +96,13 @@ constexpr TEnglishText kEnglishTexts[] = {
     {IDS_OPT_VALUE_NOT_WRITTEN, "the value was not written"},
     {IDS_OPT_AUTO_START_PROBLEM, "Auto Start (%s): %s"},
     {IDS_OPT_AUTO_START_OFF_PROBLEM, "Auto Start cannot be switched off (%s): %s"},
+    {IDS_OPT_BY_POLICY, "Set by your administrator"},
+    {IDS_OPT_LEARNING, "Learn from pages closed quickly"},
+    {IDS_OPT_ADDRESS_READING, "Read the addresses of today's browsers"},
+    {IDS_OPT_TAB_NOTICES, "Notices of the tab extension"},
+    {IDS_LIST_FIXED,
+     "This entry was set by your administrator: it cannot be changed, moved or removed here."},
+    {IDS_LIST_FIXED_ROW, "Record %d from %d. Set by your administrator"},
 };
 
 constexpr TLanguage kLanguages[] = {

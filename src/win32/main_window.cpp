@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "support/log_file.h"
 #include "support/paths.h"
@@ -69,7 +70,8 @@ int TMainWindow::Run() {
                   ModuleFileName(), ShowErrorBox, LocaleDateSeparator(), LocaleTimeSeparator(),
                   [this](const std::string& tag) { UseLanguage(tag); }, RoamingAppDataFolder()});
     program_ = std::make_unique<TProgram>(*platform_);
-    if (!AddressReaderSwitchedOff(program_->FormOptions.SettingsRoot)) {
+    if (!AddressReaderSwitchedOff(program_->FormOptions.SettingsRoot,
+                                  program_->FormOptions.Policies)) {
         program_->BrowserRegistry.SetAddressReader(addressReader_);
         addressReader_.TellAnswers(wnd_, kAddressAnswerMessage);
     }
@@ -290,6 +292,12 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 ShowWindow(wnd_, SW_HIDE);
                 RunEvent([&] { program_->FormBrantor.FormHide(); });
             }
+            return 0;
+        case WM_SETTINGCHANGE:
+            // Group Policy announces its changes so; the text is checked, the rest ignored.
+            if (program_ && lParam != 0 &&
+                std::wstring_view(reinterpret_cast<const wchar_t*>(lParam)) == L"Policy")
+                program_->RunInBackground([&] { program_->PoliciesChanged(); });
             return 0;
         case WM_QUERYENDSESSION:
             return program_ ? program_->FormBrantor.WMQueryEndSession() : TRUE;

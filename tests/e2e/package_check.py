@@ -8,7 +8,8 @@ msiinfo) ships them too, with the marker of a machine-wide copy, into Program Fi
 architecture, with the registry entries, the Start-menu entry and the upgrade rows it needs,
 and the same sources give the same MSI. For an office's browsers: the signed .crx (its
 structure parsed here, its signature checked by node:crypto), its update manifest, the sample
-policies.json for Firefox, and the extension's schema of what an administrator sets."""
+policies.json for Firefox, and the extension's schema of what an administrator sets. The Group Policy
+templates are whole."""
 import json
 import os
 import re
@@ -16,6 +17,7 @@ import base64
 import hashlib
 import struct
 import subprocess
+import sys
 import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
@@ -432,8 +434,28 @@ def check_extension_texts(checks):
         checks.check(len(texts.get("badgeOff", {}).get("message", "")) <= 4, f"_locales/{code}: the badge fits")
 
 
+def check_policy_templates(checks):
+    """The Group Policy templates' zip: the ADMX and the nine ADMLs under PolicyDefinitions,
+    the bytes of packaging/policies, and whole by the checker of every string and presentation."""
+    sys.path.insert(0, str(SOURCE_DIR / "tests" / "resources"))
+    import check_policies
+    folder = SOURCE_DIR / "packaging" / "policies"
+    wanted = ["PolicyDefinitions/Vellomar.admx",
+              *(f"PolicyDefinitions/{locale}/Vellomar.adml" for locale in check_policies.LOCALES)]
+    path = SOURCE_DIR / "dist" / f"Vellomar-{product_version()}-policies.zip"
+    with zipfile.ZipFile(path) as z, tempfile.TemporaryDirectory() as tmp:
+        checks.equal(sorted(z.namelist()), sorted(wanted), f"{path.name} holds the ADMX and nine ADMLs")
+        for name in wanted:
+            source = folder / name.split("/", 1)[1]
+            checks.check(z.read(name) == source.read_bytes(), f"{path.name}: {name} is {source.name}")
+        z.extractall(tmp)
+        faults = check_policies.check(Path(tmp) / "PolicyDefinitions", SOURCE_DIR)
+    checks.equal(faults, [], f"{path.name}: every string and presentation the ADMX names is in every ADML")
+
+
 def main(checks):
     check_installer_texts(checks)
+    check_policy_templates(checks)
     check_extension_texts(checks)
     check_manifests(checks)
     for arch in ("x64", "x86"):

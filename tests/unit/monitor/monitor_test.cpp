@@ -7,6 +7,7 @@
 #include "support/file_system.h"
 #include "support/log_file.h"
 #include "support/paths.h"
+#include "support/policies.h"
 #include "support/text_format.h"
 #include "world.h"
 
@@ -662,6 +663,58 @@ TEST(Monitor, AWindowThatRetitlesItselfEveryTickIsLoggedAFewTimesASecond) {
     ASSERT_NE(end, lines.end());
     ASSERT_NE(end, lines.begin());
     EXPECT_EQ(end[-1], "LeftOut BrowserWnd " + wnd + " Lines[3]");
+}
+
+// Policies written as Group Policy writes them: fixed entries judge like the user's, the keys
+// cannot remove them, learning can be switched off, and a bad value is left out with a line.
+TEST(Monitor, PoliciesFixEntriesAndSettings) {
+    World w;
+    const char* key = "SOFTWARE\\Policies\\Quarnel\\Vellomar";
+    w.registry.CreateKey(TRegRoot::LocalMachine, key);
+    w.registry.SetValue(TRegRoot::LocalMachine, key, "CloseIt",
+                        PolicyLines({"Fixed ad|http://ads/*", "bad\x02"}));
+    w.registry.SetValue(TRegRoot::LocalMachine, key, "AllowIt", PolicyLines({"Bank*"}));
+    w.registry.SetDWord(TRegRoot::LocalMachine, key, "Learning", 0);
+    w.registry.SetDWord(TRegRoot::LocalMachine, key, "SwitchSmart", 9);
+    w.Start();
+    w.Tick();
+    TProgram& p = *w.program;
+    EXPECT_EQ(p.FormCloseIt.List().FixedCount(), 1);
+    EXPECT_EQ(p.FormAllowIt.List().FixedCount(), 1);
+    const std::string log = test::ReadFileBytes(p.Log.FileName);
+    EXPECT_NE(log.find("CloseIt ignored: line 2 is damaged"), std::string::npos);
+    EXPECT_NE(log.find("SwitchSmart ignored: 9 is not between 1 and 3"), std::string::npos);
+    EXPECT_NE(log.find("Policies in force: Learning=0 CloseIt=1 AllowIt=1"), std::string::npos);
+
+    HWnd ad = w.OpenExplorer("Fixed ad", "http://ads/1");
+    w.OpenExplorer("Bank login", "http://bank/", {0, 0, 200, 300});  // a pop-up's shape
+    w.Tick(3);
+    EXPECT_EQ(w.desktop.CloseRequests(), std::vector<HWnd>{ad});
+
+    // With the keys down the fixed entry lets the window through and stays.
+    w.desktop.SetKeyDown(kVkControl, true);
+    w.OpenExplorer("Fixed ad", "http://ads/*");
+    w.Tick(3);
+    EXPECT_EQ(w.desktop.CloseRequests().size(), 1u);
+    EXPECT_EQ(p.FormCloseIt.List().FixedCount(), 1);
+    w.desktop.SetKeyDown(kVkControl, false);
+
+    // Learning is off: a page closed at once is not learned.
+    HWnd quick = w.OpenExplorer("Quick", "http://q/");
+    w.Tick();
+    w.desktop.RemoveWindow(quick);
+    w.Tick();
+    EXPECT_EQ(p.FormCloseIt.List().Count(), 1);
+
+    // The policy goes: at the next announcement the entry goes and learning is back.
+    w.registry.SetValue(TRegRoot::LocalMachine, key, "CloseIt", PolicyLines({}));
+    w.registry.SetDWord(TRegRoot::LocalMachine, key, "Learning", 1);
+    p.PoliciesChanged();
+    EXPECT_EQ(p.FormCloseIt.List().Count(), 0);
+    EXPECT_TRUE(p.FormOptions.LearningOn());
+    p.FormTheyWereClosed.SaveList();
+    p.FormCloseIt.SaveList();
+    ProgramPath.clear();
 }
 
 }  // namespace
