@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "support/texts.h"
 
@@ -19,10 +17,10 @@ void TFileSystem::Remove(const std::string& name) {
     std::remove(name.c_str());
 }
 
-bool TFileSystem::CreateFolder(const std::string& name) {
-    std::error_code error;
-    std::filesystem::create_directory(std::filesystem::path(name), error);
-    return std::filesystem::is_directory(std::filesystem::path(name), error);
+bool TFileSystem::CreateFolder(const std::string&) {
+    // The C library makes no folders, and std::filesystem would bring its locales into the
+    // program: the platform's file system does it.
+    return false;
 }
 
 TFileSystem& Files() {

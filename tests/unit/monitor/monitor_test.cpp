@@ -8,6 +8,7 @@
 #include "support/log_file.h"
 #include "support/paths.h"
 #include "support/policies.h"
+#include "sim/posix_file_system.h"
 #include "support/text_format.h"
 #include "world.h"
 
@@ -74,6 +75,12 @@ TEST(Monitor, ACopyInstalledPerMachineKeepsTheUsersFilesAndSettingsInTheUsersPla
         {"per machine, no roaming folder", true, "", "Program Files/Vellomar",
          TRegRoot::CurrentUser},
     };
+    // A file system that makes folders, as the program's does.
+    sim::TPosixFileSystem posix;
+    FileSystem = &posix;
+    struct TRestore {
+        ~TRestore() { FileSystem = nullptr; }
+    } restore;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
