@@ -92,6 +92,8 @@ void TFormOptions::LoadSettings() {
     const TLanguage* chosen = LanguageByTag(TryReadRegString(root, key, "Language").value_or(""));
     Language = chosen ? std::string(chosen->Tag) : std::string();
 
+    CheckBoxTellLearned.Checked = ReadRegInteger(root, key, "LearnedNoticesOff") == 0;
+
     CheckBoxAutoStart.Checked = false;
     for (TRegRoot runRoot : {TRegRoot::CurrentUser, TRegRoot::LocalMachine}) {
         std::optional<std::string> entry =
@@ -115,14 +117,15 @@ TText Attempt(const std::function<bool()>& write) {
 }
 
 TText StoreSettings(TRegRoot root, const std::string& key, int32_t smart, int32_t timeout,
-                    const std::string& language) {
+                    const std::string& language, bool tellLearned) {
     if (root == TRegRoot::CurrentUser && !CreateRegKey(root, key))
         return TText(IDS_OPT_KEY_NOT_CREATED, {});
     TText why = Attempt([&] { return WriteRegInteger(root, key, "SwitchSmart", smart); });
     if (why.Empty())
         why = Attempt([&] {
             return WriteRegInteger(root, key, "MonitorTimeout", timeout) &&
-                   WriteRegString(root, key, "Language", language);
+                   WriteRegString(root, key, "Language", language) &&
+                   WriteRegInteger(root, key, "LearnedNoticesOff", tellLearned ? 0 : 1);
         });
     return why;
 }
@@ -137,10 +140,12 @@ void TFormOptions::SpdBtnOK1Click() {
     std::vector<TText> problems;
 
     // The settings: where they were read, else the user's own key.
-    TText why = StoreSettings(SettingsRoot, key, smart, timeout, Language);
+    TText why =
+        StoreSettings(SettingsRoot, key, smart, timeout, Language, CheckBoxTellLearned.Checked);
     if (!why.Empty() && SettingsRoot == TRegRoot::LocalMachine) {
         problems.push_back(TText::Joined({RegKeyName(SettingsRoot, key) + ": ", why}));
-        why = StoreSettings(TRegRoot::CurrentUser, key, smart, timeout, Language);
+        why = StoreSettings(TRegRoot::CurrentUser, key, smart, timeout, Language,
+                            CheckBoxTellLearned.Checked);
         if (why.Empty()) {
             SettingsRoot = TRegRoot::CurrentUser;
             problems.clear();

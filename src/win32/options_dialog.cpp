@@ -12,7 +12,7 @@ namespace {
 
 const char kClassName[] = "VellomarOptions";
 constexpr int kClientWidth = 200;
-constexpr int kClientHeight = 280;
+constexpr int kClientHeight = 300;
 
 // Control IDs of this dialog.
 constexpr int kIdRBSmart1 = 3001;  // 3002 and 3003 follow
@@ -20,6 +20,7 @@ constexpr int kIdEditMonitorTimeout = 3004;
 constexpr int kIdUpDown1 = 3005;
 constexpr int kIdCheckBoxAutoStart = 3006;
 constexpr int kIdComboLanguage = 3007;
+constexpr int kIdCheckBoxTellLearned = 3008;
 
 // Panel1's frame: raised inner and lowered outer bevel.
 constexpr RECT kPanel1{4, 92, 196, 170};
@@ -72,6 +73,9 @@ void TWin32OptionsDialog::Create() {
     checkBoxAutoStart_ =
         layout_.Child("BUTTON", Text(IDS_OPT_AUTO_START), BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
                       Place(12, 178, 176, 17), kIdCheckBoxAutoStart);
+    checkBoxTellLearned_ =
+        layout_.Child("BUTTON", Text(IDS_OPT_TELL_LEARNED), BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
+                      Place(12, 198, 184, 17), kIdCheckBoxTellLearned);
     labelLanguage_ =
         layout_.Child("STATIC", Text(IDS_OPT_LANGUAGE), SS_LEFT, Place(0, 0, 0, 0), -1);
     comboLanguage_ =
@@ -84,9 +88,9 @@ void TWin32OptionsDialog::Create() {
         SendMessageW(comboLanguage_, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(WideFromUtf8(language.OwnName).c_str()));
     okButton_ = layout_.Child("BUTTON", Text(IDS_OK), BS_OWNERDRAW | WS_GROUP | WS_TABSTOP,
-                              Place(16, 248, 75, 25), IDOK);
+                              Place(16, 268, 75, 25), IDOK);
     cancelButton_ = layout_.Child("BUTTON", Text(IDS_CANCEL), BS_OWNERDRAW | WS_TABSTOP,
-                                  Place(109, 248, 75, 25), IDCANCEL);
+                                  Place(109, 268, 75, 25), IDCANCEL);
     ArrangeSeconds();
 }
 
@@ -100,9 +104,9 @@ void TWin32OptionsDialog::ArrangeSeconds() {
     layout_.Place(labelSec_, Place(sec, 142, 190 - sec, 16));
     // The language's label, and below it the box, as wide as the dialog lets it be: the
     // languages' own names are long in some of them.
-    layout_.Place(labelLanguage_, Place(12, 202, 176, 16));
+    layout_.Place(labelLanguage_, Place(12, 222, 176, 16));
     // A drop-down list is as high as its closed field; the list below it opens on demand.
-    layout_.Place(comboLanguage_, Place(12, 219, 176, 200));
+    layout_.Place(comboLanguage_, Place(12, 239, 176, 200));
     // The arrows sit at the right end of the seconds field, at its new size.
     SendMessageW(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
 }
@@ -119,6 +123,8 @@ void TWin32OptionsDialog::Mirror() {
     SendMessageW(upDown_, UDM_SETPOS32, 0, static_cast<LPARAM>(form.UpDown1.Position));
     SendMessageW(checkBoxAutoStart_, BM_SETCHECK,
                  form.CheckBoxAutoStart.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(checkBoxTellLearned_, BM_SETCHECK,
+                 form.CheckBoxTellLearned.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
     SendMessageW(comboLanguage_, CB_SETCURSEL, static_cast<WPARAM>(form.LanguageIndex()), 0);
 }
 
@@ -178,6 +184,11 @@ LRESULT TWin32OptionsDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM l
             if (id >= kIdRBSmart1 && id < kIdRBSmart1 + 3 && HIWORD(wParam) == BN_CLICKED) {
                 Run([&] { form.CheckSmart(id - kIdRBSmart1 + 1); });
                 Mirror();
+                return 0;
+            }
+            if (id == kIdCheckBoxTellLearned && HIWORD(wParam) == BN_CLICKED) {
+                form.CheckBoxTellLearned.Checked =
+                    SendMessageW(checkBoxTellLearned_, BM_GETCHECK, 0, 0) == BST_CHECKED;
                 return 0;
             }
             if (id == kIdCheckBoxAutoStart && HIWORD(wParam) == BN_CLICKED) {

@@ -43,6 +43,7 @@ private:
     HWND editMonitorTimeout_ = nullptr;
     HWND upDown_ = nullptr;
     HWND checkBoxAutoStart_ = nullptr;
+    HWND checkBoxTellLearned_ = nullptr;
     HWND labelLanguage_ = nullptr;
     HWND comboLanguage_ = nullptr;
     HWND okButton_ = nullptr;
