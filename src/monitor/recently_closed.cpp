@@ -28,10 +28,11 @@ char32_t DecodeAt(std::string_view text, size_t i, size_t& length) {
            (char32_t(byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
 }
 
-// Characters that would break a row or the isolate around it.
+// Characters that would break a row or the isolate around it, and the embeddings and overrides
+// that would reorder the text inside it ("gnp.exe" shown as "exe.png").
 bool Blanked(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
-           (c >= 0x2066 && c <= 0x2069);
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 constexpr std::string_view kFsi = "\u2068";

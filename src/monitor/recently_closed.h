@@ -21,10 +21,10 @@ constexpr size_t kLearnedPendingMax = 100;
 // At most one learned balloon in this time.
 constexpr int64_t kLearnedNoticeGapMs = 60 * 1000;
 
-// A page's text as one plain row: controls (C0, C1, line and paragraph separators, stray bidi
-// isolates) blanked, invalid UTF-8 replaced, cut to chars characters with an ellipsis between
-// whole characters, and held in a first-strong isolate (U+2068 ... U+2069) so that an override
-// inside cannot reorder what stands around it.
+// A page's text as one plain row: controls (C0, C1, line and paragraph separators, the bidi
+// embeddings, overrides and isolates) blanked, invalid UTF-8 replaced, cut to chars characters with
+// an ellipsis between whole characters, and held in a first-strong isolate (U+2068 ... U+2069) so
+// that an override inside cannot reorder what stands around it.
 std::string ShownText(std::string_view text, size_t chars = kShownTextChars);
 // ShownText with every "&" doubled, so that a menu shows it as itself, never as a mnemonic.
 std::string MenuItemText(std::string_view text);

@@ -65,9 +65,10 @@ constexpr TEnglishText kEnglishTexts[] = {
     {IDS_NOTICE_DAMAGED_MANY,
      "The file \"%s\" was damaged. Vellomar took the %s whole records it still holds and "
      "kept the damaged file as \"%s\"."},
-    {IDS_NOTICE_LEARNED_ONE, "Vellomar learned to close: %s \u2014 click to undo"},
-    {IDS_NOTICE_LEARNED_TWO, "Vellomar learned to close: %s and %s \u2014 click to undo"},
-    {IDS_NOTICE_LEARNED_MANY, "Vellomar learned to close: %s, %s and %s more \u2014 click to undo"},
+    {IDS_NOTICE_LEARNED_ONE, "Vellomar learned to close: %s\n\u2014 click to undo"},
+    {IDS_NOTICE_LEARNED_TWO, "Vellomar learned to close: %s and %s\n\u2014 click to undo"},
+    {IDS_NOTICE_LEARNED_MANY,
+     "Vellomar learned to close: %s, %s and %s more\n\u2014 click to undo"},
     {IDS_ERR_CREATE_FILE, "Cannot create file \"%s\". %s"},
     {IDS_ERR_WRITE_FILE, "Cannot write file \"%s\". %s"},
     {IDS_ERR_OPEN_FILE, "Cannot open file \"%s\". %s"},

@@ -26,8 +26,9 @@ TEST(ShownText, PagesTextsStayPlainText) {
         {"Tom & Jerry &&", "Tom && Jerry &&&&"},
         {"&File", "&&File"},
         {"a\tb\r\nc\x7f", "a b  c "},
-        {"ok \u202Egnp.exe", "ok \u202Egnp.exe"},  // held inside the isolate
-        {"x\u2069\u202Ey", "x \u202Ey"},           // a stray end cannot open the isolate
+        {"ok \u202Egnp.exe", "ok  gnp.exe"},                           // shown in its own order
+        {"x\u2069\u202Ay\u2067z", "x  y z"},                           // nor can it end the isolate
+        {"\u05e9\u05dc\u05d5\u05dd 1", "\u05e9\u05dc\u05d5\u05dd 1"},  // right-to-left text stays
         {"line\u2028next\xC2\x85", "line next "},
         {"bad \xFF byte", "bad \uFFFD byte"},
         {longTitle, std::string(kShownTextChars, 'x') + "\u2026"},
@@ -179,7 +180,7 @@ TEST(LearnedNotices, TheBalloonsClickUndoesExactlyWhatItTold) {
     quickClose("A");
     ASSERT_EQ(w.tray.undoNotices.size(), 1u);
     EXPECT_EQ(w.tray.undoNotices[0],
-              "Vellomar learned to close: " + kFsi + "A" + kPdi + " \u2014 click to undo");
+              "Vellomar learned to close: " + kFsi + "A" + kPdi + "\n\u2014 click to undo");
     quickClose("B");
     quickClose("C&D");
     quickClose("E");
@@ -188,7 +189,7 @@ TEST(LearnedNotices, TheBalloonsClickUndoesExactlyWhatItTold) {
     w.Tick();
     ASSERT_EQ(w.tray.undoNotices.size(), 2u);
     EXPECT_EQ(w.tray.undoNotices[1], "Vellomar learned to close: " + kFsi + "B" + kPdi + ", " +
-                                         kFsi + "C&D" + kPdi + " and 1 more \u2014 click to undo");
+                                         kFsi + "C&D" + kPdi + " and 1 more\n\u2014 click to undo");
     w.Main().UndoLearned();
     EXPECT_EQ(World::Entries(w.program->FormCloseIt.List()), "Mine|http://mine/|0;A|http://A/|1;");
     // A second click has nothing left to undo.
