@@ -158,7 +158,8 @@ void TWin32TrayIcon::ShowPendingNotices() {
         // would show the balloon again.
         NOTIFYICONDATAW info = data_;
         info.uFlags = NIF_INFO;
-        info.dwInfoFlags = NIIF_WARNING;
+        // What was learned is news, not trouble.
+        info.dwInfoFlags = notices_.front().Undoes ? NIIF_INFO : NIIF_WARNING;
         const std::wstring& text = notices_.front().Text;
         std::memcpy(info.szInfo, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
         std::memcpy(info.szInfoTitle, L"Vellomar", sizeof(L"Vellomar"));

@@ -104,7 +104,9 @@ def balloon(wine):
                              capture_output=True, text=True, timeout=30).stdout
         v = dict(line.split("=", 1) for line in geo.split() if "=" in line)
         x, y, w, h = (int(v.get(k, 0)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-        if w > 150 and 30 < h < 400 and tray[1] <= y <= tray[3] + 60:
+        # Taller than the icon's one-line hint.
+        if w > 150 * DPI // 96 and 45 * DPI // 96 < h < 400 * DPI // 96 and \
+                tray[1] <= y <= tray[3] + 60 * DPI // 96:
             return (x, y, w, h)
     return None
 
@@ -118,10 +120,9 @@ def learned_balloon(checks, wine, app, desk, fakes):
     app.wait_log(f"!!-->>CloseBrwsWind BrowserWnd Wnd[{quick.wnd('w0'):X}] Title[News & more]")
     wait_for(lambda: ("News & more", "http://news.example/", 1) in (app.records("closeit.pps") or []),
              30, "the learned entry in closeit.pps")
-    x, y, w, h = wait_for(lambda: balloon(wine), 15, "the learned balloon")
     # The pointer away from the icon, whose hint would cover the balloon.
-    desk.xdo("mousemove", x + w + 200, y + h + 200)
-    wait_for(lambda: balloon(wine), 15, "the balloon to stay")
+    desk.xdo("mousemove", 900, 700)
+    x, y, w, h = wait_for(lambda: balloon(wine), 15, "the learned balloon")
     path = SHOTS / f"learned-balloon-{ARCH}-{DPI}.png"
     subprocess.run(["import", "-window", "root", "-crop", f"{max(x + w, 640)}x{y + h + 10}+0+0",
                     "+repage", str(path)], env=wine.env, check=True, timeout=60)
