@@ -12,7 +12,7 @@ namespace {
 
 const char kClassName[] = "VellomarOptions";
 constexpr int kClientWidth = 200;
-constexpr int kClientHeight = 300;
+constexpr int kClientHeight = 312;
 
 // Control IDs of this dialog.
 constexpr int kIdRBSmart1 = 3001;  // 3002 and 3003 follow
@@ -73,9 +73,11 @@ void TWin32OptionsDialog::Create() {
     checkBoxAutoStart_ =
         layout_.Child("BUTTON", Text(IDS_OPT_AUTO_START), BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
                       Place(12, 178, 176, 17), kIdCheckBoxAutoStart);
+    // Two lines where the language needs them.
     checkBoxTellLearned_ =
-        layout_.Child("BUTTON", Text(IDS_OPT_TELL_LEARNED), BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
-                      Place(12, 198, 184, 17), kIdCheckBoxTellLearned);
+        layout_.Child("BUTTON", Text(IDS_OPT_TELL_LEARNED),
+                      BS_AUTOCHECKBOX | BS_MULTILINE | BS_TOP | WS_GROUP | WS_TABSTOP,
+                      Place(12, 198, 184, 30), kIdCheckBoxTellLearned);
     labelLanguage_ =
         layout_.Child("STATIC", Text(IDS_OPT_LANGUAGE), SS_LEFT, Place(0, 0, 0, 0), -1);
     comboLanguage_ =
@@ -88,9 +90,9 @@ void TWin32OptionsDialog::Create() {
         SendMessageW(comboLanguage_, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(WideFromUtf8(language.OwnName).c_str()));
     okButton_ = layout_.Child("BUTTON", Text(IDS_OK), BS_OWNERDRAW | WS_GROUP | WS_TABSTOP,
-                              Place(16, 268, 75, 25), IDOK);
+                              Place(16, 280, 75, 25), IDOK);
     cancelButton_ = layout_.Child("BUTTON", Text(IDS_CANCEL), BS_OWNERDRAW | WS_TABSTOP,
-                                  Place(109, 268, 75, 25), IDCANCEL);
+                                  Place(109, 280, 75, 25), IDCANCEL);
     ArrangeSeconds();
 }
 
@@ -104,9 +106,9 @@ void TWin32OptionsDialog::ArrangeSeconds() {
     layout_.Place(labelSec_, Place(sec, 142, 190 - sec, 16));
     // The language's label, and below it the box, as wide as the dialog lets it be: the
     // languages' own names are long in some of them.
-    layout_.Place(labelLanguage_, Place(12, 222, 176, 16));
+    layout_.Place(labelLanguage_, Place(12, 234, 176, 16));
     // A drop-down list is as high as its closed field; the list below it opens on demand.
-    layout_.Place(comboLanguage_, Place(12, 239, 176, 200));
+    layout_.Place(comboLanguage_, Place(12, 251, 176, 200));
     // The arrows sit at the right end of the seconds field, at its new size.
     SendMessageW(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(editMonitorTimeout_), 0);
 }

@@ -127,6 +127,15 @@ void MeasureControl(std::FILE* f, const TControl& c, int dpi) {
             case BS_3STATE:
             case BS_AUTO3STATE:
                 need.cx += scaled(13) + tm.tmAveCharWidth / 2;  // the box and the gap after it
+                if (style & BS_MULTILINE) {
+                    // Wrapped at words beside the box: as many lines as the control is high.
+                    const int box = scaled(13) + tm.tmAveCharWidth / 2;
+                    RECT wrapped{0, 0, have.cx - box, 0};
+                    const std::wstring wide = Wide(text);
+                    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &wrapped,
+                              DT_CALCRECT | DT_WORDBREAK);
+                    need = SIZE{wrapped.right + box, wrapped.bottom};
+                }
                 break;
             default:
                 need.cx += 2 * scaled(2);  // the edges of a push button
