@@ -471,9 +471,7 @@ std::vector<std::string> TFormBrantor::ReopenRecent(size_t index) {
 }
 
 std::vector<std::string> TFormBrantor::Reopen(const TClosedWindow& item) {
-    TRecentlyClosed one;
-    one.Add(item.Title, item.URL, item.Program);
-    std::vector<std::string> argv = one.ReopenArgs(0);
+    std::vector<std::string> argv = ReopenArgs(item);
     if (argv.empty())
         return argv;
     if (AllowItFrame().List->FindExact(item.Title, item.URL) < 0)

@@ -100,16 +100,18 @@ std::string TRecentlyClosed::Label(size_t index) const {
     return MenuItemText(item.Title.empty() ? item.URL : item.Title);
 }
 
+std::vector<std::string> ReopenArgs(const TClosedWindow& item) {
+    if (item.Program.empty() || !MayReopen(item.URL) || QuotedCommandLine({item.Program}).empty())
+        return {};
+    return {item.Program, item.URL};
+}
+
 bool TRecentlyClosed::Enabled(size_t index) const {
-    const TClosedWindow& item = Item(index);
-    return !item.Program.empty() && MayReopen(item.URL) &&
-           !QuotedCommandLine({item.Program}).empty();
+    return !vellomar::ReopenArgs(Item(index)).empty();
 }
 
 std::vector<std::string> TRecentlyClosed::ReopenArgs(size_t index) const {
-    if (!Enabled(index))
-        return {};
-    return {Item(index).Program, Item(index).URL};
+    return vellomar::ReopenArgs(Item(index));
 }
 
 std::string QuotedCommandLine(const std::vector<std::string>& argv) {

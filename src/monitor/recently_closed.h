@@ -56,6 +56,10 @@ private:
     std::vector<TClosedWindow> items_;
 };
 
+// What starts the browser of item again: its program and its address, nothing else; empty when
+// the address may not be reopened or the program is unknown.
+std::vector<std::string> ReopenArgs(const TClosedWindow& item);
+
 // The command line of argv for CreateProcess: each argument in quotes, the backslashes before
 // a closing quote doubled so that none escapes it; "" when an argument holds a quote or a
 // control character, which no quoting here lets through.

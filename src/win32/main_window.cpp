@@ -254,7 +254,7 @@ void TMainWindow::Reopen(size_t row) {
         return;
     const TClosedWindow item = shownRecent_.Item(row);
     RunEvent([&] {
-        const std::vector<std::string> argv = program_->FormBrantor.Reopen(item);
+        const std::vector<std::string> argv = ReopenArgs(item);
         const std::string line = QuotedCommandLine(argv);
         if (argv.empty() || line.empty())
             return;
@@ -266,14 +266,18 @@ void TMainWindow::Reopen(size_t row) {
         PROCESS_INFORMATION process{};
         if (!CreateProcessW(WideFromUtf8(argv[0]).c_str(), commandLine.data(), nullptr, nullptr,
                             FALSE, 0, nullptr, nullptr, &startup, &process)) {
+            // The path is the browser's own; it may have been removed since.
             if (AppLog != nullptr)
                 AppLog->WriteLine(LogLevelEvent,
-                                  Format("Reopen failed: error %d", {int64_t(GetLastError())}),
+                                  Format("Reopen failed: error %d Program[%s]",
+                                         {int64_t(GetLastError()), argv[0]}),
                                   true);
             return;
         }
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
+        // Kept from now on only once it could be opened again.
+        program_->FormBrantor.Reopen(item);
     });
 }
 
