@@ -74,6 +74,12 @@ public:
     // One entry per running process, in snapshot order. False, with out empty, when no
     // snapshot can be taken.
     virtual bool TakeProcessSnapshot(std::vector<TProcessEntry>& out) = 0;
+    // The full path of the program file of the window's process, for starting it again; ""
+    // when it cannot be known.
+    virtual std::string ProgramFileOf(HWnd wnd) {
+        (void)wnd;
+        return std::string();
+    }
 };
 
 }  // namespace vellomar

@@ -8,6 +8,7 @@
 #include "support/log_file.h"
 #include "support/utf8.h"
 #include "support/text_format.h"
+#include "support/texts.h"
 
 namespace vellomar {
 
@@ -152,6 +153,7 @@ void TFormBrantor::Timer1Timer() {
     const int32_t count = browsers_.Count();
     for (int32_t i = 0; i < count; ++i)
         ProcessWindow(browsers_.Items(i));
+    TellLearned();
 
     Caption.clear();
     FormatTo(Caption, "===%d", {browsers_.Count()});
@@ -416,8 +418,11 @@ int32_t ClassifyByLists(const TWinDescrList& allowIt, const TWinDescrList& close
 void TFormBrantor::CloseBrowserWindow(TBrowserData& data) {
     if (data.CloseSent)
         return;
-    browsers_.Desktop().PostCloseRequest(data.Wnd);
+    TDesktop& desktop = browsers_.Desktop();
+    desktop.PostCloseRequest(data.Wnd);
     Forms.FormTheyWereClosed->FrameWinDescr.AddRecord(data.Title, data.URL, 1);
+    // The program is asked while the process is sure to be there.
+    RecentlyClosed.Add(data.Title, data.URL, desktop.ProgramFileOf(data.Wnd));
     data.CloseSent = true;
     LogWindow(LogLevelEvent, "Send Alt-F4 To Wnd[%x] Title[%s] URL[%s]", data);
 }
@@ -446,6 +451,56 @@ void TFormBrantor::BrowserClosed(int32_t index) {
         AllowItFrame().DeleteRecord(exact);
     CloseItFrame().AddRecord(data.Title, data.URL, 1);
     ShowLearned();
+    if (Forms.FormOptions->CheckBoxTellLearned.Checked)
+        LearnedNotices.Learned(data.Title, data.URL);
+}
+
+void TFormBrantor::TellLearned() {
+    std::vector<TLearnedEntry> told;
+    if (!LearnedNotices.Due(NowMs(), told))
+        return;
+    std::vector<TText> named;
+    for (size_t i = 0; i < told.size() && i < kLearnedNamed; ++i)
+        named.emplace_back(ShownText(told[i].Title.empty() ? told[i].URL : told[i].Title));
+    TText text;
+    if (told.size() == 1)
+        text = TText(IDS_NOTICE_LEARNED_ONE, {named[0]});
+    else if (told.size() == 2)
+        text = TText(IDS_NOTICE_LEARNED_TWO, {named[0], named[1]});
+    else
+        text = TText(IDS_NOTICE_LEARNED_MANY,
+                     {named[0], named[1], std::to_string(told.size() - kLearnedNamed)});
+    trayIcon_.ShowUndoNotice(text.Shown());
+}
+
+void TFormBrantor::UndoLearned() {
+    for (const TLearnedEntry& entry : LearnedNotices.TakeTold()) {
+        const int32_t index = CloseItFrame().List->FindExact(entry.Title, entry.URL);
+        if (index < 0)
+            continue;  // the user took it away already
+        CloseItFrame().DeleteRecord(index);
+        line_.clear();
+        FormatTo(line_, "Undone learned Title[%s] URL[%s]", {entry.Title, entry.URL});
+        AppLog->WriteLine(LogLevelEvent, line_, true);
+    }
+}
+
+std::vector<std::string> TFormBrantor::ReopenRecent(size_t index) {
+    if (index >= RecentlyClosed.Count())
+        return {};
+    return Reopen(RecentlyClosed.Item(index));
+}
+
+std::vector<std::string> TFormBrantor::Reopen(const TClosedWindow& item) {
+    std::vector<std::string> argv = ReopenArgs(item);
+    if (argv.empty())
+        return argv;
+    if (AllowItFrame().List->FindExact(item.Title, item.URL) < 0)
+        AllowItFrame().AddRecord(item.Title, item.URL, 0);
+    line_.clear();
+    FormatTo(line_, "Reopen Title[%s] URL[%s] Program[%s]", {item.Title, item.URL, item.Program});
+    AppLog->WriteLine(LogLevelEvent, line_, true);
+    return argv;
 }
 
 void TFormBrantor::ShowLearned() {
@@ -470,6 +525,7 @@ void TFormBrantor::RxTrayIcon1DblClick() {
     }
     if (mayList)
         CloseItFrame().AddRecord(title, url, 0);
+    RecentlyClosed.Add(title, url, desktop.ProgramFileOf(wnd));
     desktop.PostCloseRequest(wnd);
     Forms.FormTheyWereClosed->FrameWinDescr.AddRecord(title, url, 1);
 }

@@ -9,6 +9,7 @@
 #include "browser/browsers.h"
 #include "lists/list_windows.h"
 #include "monitor/early_look.h"
+#include "monitor/recently_closed.h"
 #include "monitor/tray_icon.h"
 #include "support/log_file.h"
 #include "support/options.h"
@@ -116,6 +117,19 @@ public:
     // MayList for a browser tab (by the extension's number of it), with the same refusal.
     bool MayListTab(const std::string& title, const std::string& url, int32_t tab);
 
+    // The windows the monitor closed lately, for the tray's Recently Closed menu.
+    TRecentlyClosed RecentlyClosed;
+    // The user chose row index of Recently Closed: an Allow It entry keeps that window from
+    // now on, and the program and address that open it again; empty (and nothing added) when
+    // the row cannot be reopened.
+    std::vector<std::string> ReopenRecent(size_t index);
+    // The same for a row as a menu showed it.
+    std::vector<std::string> Reopen(const TClosedWindow& item);
+    // What was learned into Close It and not yet told (or told by the last balloon).
+    TLearnedNotices LearnedNotices;
+    // The click on the last learned balloon: exactly the entries it told leave Close It.
+    void UndoLearned();
+
 private:
     void ReadHoldKeys();
     TLookAgain LookAtAnnounced(HWnd wnd);
@@ -150,6 +164,8 @@ private:
     // asterisk at either end would make the entry match every other page as well.
     bool MayList(const std::string& title, const std::string& url, HWnd wnd);
     void SetPicture(int index);
+    // Tells what was learned, in one balloon a minute at most, when Options asks for it.
+    void TellLearned();
     TFrameWinDescr& CloseItFrame() { return Forms.FormCloseIt->FrameWinDescr; }
     TFrameWinDescr& AllowItFrame() { return Forms.FormAllowIt->FrameWinDescr; }
 

@@ -21,6 +21,9 @@ public:
     // A notice for the user that asks for no answer: the notification area's balloon (a
     // notification on Windows 10 and 11), shown once the icon is shown, never a box.
     virtual void ShowNotice(const std::string& text) = 0;
+    // A notice whose click asks for an undo: the platform tells a click on this balloon, while
+    // it is the last one shown, as UndoLearned instead of showing the notices.
+    virtual void ShowUndoNotice(const std::string& text) { ShowNotice(text); }
 };
 
 // The start-up marker that tells other programs we run; never tested by the program itself.

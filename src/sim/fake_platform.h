@@ -20,6 +20,8 @@ struct TRecordingTray : TTrayIcon {
     void SetActive(bool a) override { active = a; }
     void SetHint(const std::string& h) override { hint = h; }
     void ShowNotice(const std::string& text) override { notices.push_back(text); }
+    void ShowUndoNotice(const std::string& text) override { undoNotices.push_back(text); }
+    std::vector<std::string> undoNotices;
     std::vector<std::string> notices;
     int Picture() const { return pictures.empty() ? -1 : pictures.back(); }
 };

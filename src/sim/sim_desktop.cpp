@@ -389,4 +389,14 @@ bool TSimDesktop::TakeProcessSnapshot(std::vector<TProcessEntry>& out) {
     return true;
 }
 
+std::string TSimDesktop::ProgramFileOf(HWnd wnd) {
+    const TWindow* w = Find(wnd);
+    if (w == nullptr)
+        return std::string();
+    for (const TProcessEntry& p : processes_)
+        if (p.ProcessId == w->ProcessId)
+            return p.ExeFile;
+    return std::string();
+}
+
 }  // namespace vellomar::sim

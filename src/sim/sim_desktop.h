@@ -118,6 +118,8 @@ public:
     void PostCloseRequest(HWnd wnd) override;
     int16_t AsyncKeyState(int virtualKey) override;
     bool TakeProcessSnapshot(std::vector<TProcessEntry>& out) override;
+    // The process's ExeFile as AddProcess gave it.
+    std::string ProgramFileOf(HWnd wnd) override;
 
     // The first handle AddWindow gives and the step between handles.
     static constexpr HWnd kFirstHandle = 0x10010;

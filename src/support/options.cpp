@@ -94,6 +94,8 @@ void TFormOptions::LoadSettings() {
     const TLanguage* chosen = LanguageByTag(TryReadRegString(root, key, "Language").value_or(""));
     Language = chosen ? std::string(chosen->Tag) : std::string();
 
+    CheckBoxTellLearned.Checked = ReadRegInteger(root, key, "LearnedNoticesOff") == 0;
+
     CheckBoxAutoStart.Checked = false;
     for (TRegRoot runRoot : {TRegRoot::CurrentUser, TRegRoot::LocalMachine}) {
         std::optional<std::string> entry =
@@ -130,7 +132,7 @@ TText Attempt(const std::function<bool()>& write) {
 
 // A value an administrator fixed is not written: the user's own stays for when the policy goes.
 TText StoreSettings(TRegRoot root, const std::string& key, const TPolicies& fixed, int32_t smart,
-                    int32_t timeout, const std::string& language) {
+                    int32_t timeout, const std::string& language, bool tellLearned) {
     if (root == TRegRoot::CurrentUser && !CreateRegKey(root, key))
         return TText(IDS_OPT_KEY_NOT_CREATED, {});
     TText why = Attempt(
@@ -139,7 +141,8 @@ TText StoreSettings(TRegRoot root, const std::string& key, const TPolicies& fixe
         why = Attempt([&] {
             return (fixed.MonitorTimeout ||
                     WriteRegInteger(root, key, "MonitorTimeout", timeout)) &&
-                   (fixed.Language || WriteRegString(root, key, "Language", language));
+                   (fixed.Language || WriteRegString(root, key, "Language", language)) &&
+                   WriteRegInteger(root, key, "LearnedNoticesOff", tellLearned ? 0 : 1);
         });
     return why;
 }
@@ -154,10 +157,12 @@ void TFormOptions::SpdBtnOK1Click() {
     std::vector<TText> problems;
 
     // The settings: where they were read, else the user's own key.
-    TText why = StoreSettings(SettingsRoot, key, Policies, smart, timeout, Language);
+    TText why = StoreSettings(SettingsRoot, key, Policies, smart, timeout, Language,
+                              CheckBoxTellLearned.Checked);
     if (!why.Empty() && SettingsRoot == TRegRoot::LocalMachine) {
         problems.push_back(TText::Joined({RegKeyName(SettingsRoot, key) + ": ", why}));
-        why = StoreSettings(TRegRoot::CurrentUser, key, Policies, smart, timeout, Language);
+        why = StoreSettings(TRegRoot::CurrentUser, key, Policies, smart, timeout, Language,
+                            CheckBoxTellLearned.Checked);
         if (why.Empty()) {
             SettingsRoot = TRegRoot::CurrentUser;
             problems.clear();

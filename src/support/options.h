@@ -57,6 +57,9 @@ public:
     TEdit EditMonitorTimeout{"3"};
     TUpDown UpDown1;
     TCheckBox CheckBoxAutoStart;
+    // "Tell me what Vellomar learns": a balloon names what quick closes added to Close It. On
+    // unless the registry value "LearnedNoticesOff" beside the others is there and not 0.
+    TCheckBox CheckBoxTellLearned{true};
     // The tag of the language the user chose ("de"), "" for Windows' display language; the
     // registry value "Language" beside the others. A stored value that names none of ours
     // reads as "".

@@ -12,6 +12,7 @@
 #define IDS_OPTIONS 3005
 #define IDS_ABOUT 3006
 #define IDS_EXIT 3007
+#define IDS_MENU_RECENTLY_CLOSED 3008
 
 // Buttons of every window.
 #define IDS_OK 3010
@@ -38,6 +39,7 @@
 #define IDS_OPT_LANGUAGE 3048
 #define IDS_OPT_WINDOWS_LANGUAGE 3049
 #define IDS_OPT_NOT_STORED_LIST 3050
+#define IDS_OPT_TELL_LEARNED 3051
 
 // About.
 #define IDS_ABOUT_TIP1 3060
@@ -51,6 +53,9 @@
 #define IDS_NOTICE_DAMAGED_EMPTY 3082
 #define IDS_NOTICE_DAMAGED_ONE 3083
 #define IDS_NOTICE_DAMAGED_MANY 3084
+#define IDS_NOTICE_LEARNED_ONE 3085
+#define IDS_NOTICE_LEARNED_TWO 3086
+#define IDS_NOTICE_LEARNED_MANY 3087
 
 // Errors. The reasons that follow some of them ("%s" at the end) come from the system, in its
 // own language, or from the reasons below.

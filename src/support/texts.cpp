@@ -22,6 +22,7 @@ constexpr TEnglishText kEnglishTexts[] = {
     {IDS_OPTIONS, "Options"},
     {IDS_ABOUT, "About"},
     {IDS_EXIT, "Exit"},
+    {IDS_MENU_RECENTLY_CLOSED, "Recently Closed"},
     {IDS_OK, "OK"},
     {IDS_CANCEL, "Cancel"},
     {IDS_LIST_ADD, "Add"},
@@ -44,6 +45,7 @@ constexpr TEnglishText kEnglishTexts[] = {
     {IDS_OPT_NOT_STORED_LIST,
      "Vellomar could not store these settings:%s\n\nYour choices stay in force until "
      "Vellomar ends. Cancel closes Options."},
+    {IDS_OPT_TELL_LEARNED, "Tell me what Vellomar learns"},
     {IDS_ABOUT_TIP1, "Hold down the key chosen in Options to let"},
     {IDS_ABOUT_TIP2, "a pop-up through. Close a pop-up within"},
     {IDS_ABOUT_TIP3, "the set seconds, and it is closed next time."},
@@ -63,6 +65,10 @@ constexpr TEnglishText kEnglishTexts[] = {
     {IDS_NOTICE_DAMAGED_MANY,
      "The file \"%s\" was damaged. Vellomar took the %s whole records it still holds and "
      "kept the damaged file as \"%s\"."},
+    {IDS_NOTICE_LEARNED_ONE, "Vellomar learned to close: %s\n\u2014 click to undo"},
+    {IDS_NOTICE_LEARNED_TWO, "Vellomar learned to close: %s and %s\n\u2014 click to undo"},
+    {IDS_NOTICE_LEARNED_MANY,
+     "Vellomar learned to close: %s, %s and %s more\n\u2014 click to undo"},
     {IDS_ERR_CREATE_FILE, "Cannot create file \"%s\". %s"},
     {IDS_ERR_WRITE_FILE, "Cannot write file \"%s\". %s"},
     {IDS_ERR_OPEN_FILE, "Cannot open file \"%s\". %s"},

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <iterator>
 
+#include "win32/tab_pipe.h"
 #include "win32/wide_text.h"
 
 namespace vellomar::win32 {
@@ -215,6 +216,11 @@ bool TWin32Desktop::TakeProcessSnapshot(std::vector<TProcessEntry>& out) {
             {static_cast<uint32_t>(entry.th32ProcessID), Utf8FromWide(entry.szExeFile, length)});
     }
     return true;
+}
+
+std::string TWin32Desktop::ProgramFileOf(HWnd wnd) {
+    const uint32_t pid = ProcessIdOf(wnd);
+    return pid == 0 ? std::string() : ProcessImagePath(pid);
 }
 
 }  // namespace vellomar::win32

@@ -27,6 +27,7 @@ public:
     void PostCloseRequest(HWnd wnd) override;
     int16_t AsyncKeyState(int virtualKey) override;
     bool TakeProcessSnapshot(std::vector<TProcessEntry>& out) override;
+    std::string ProgramFileOf(HWnd wnd) override;
 
 private:
     // Top-level windows are walked in one snapshot taken when a walk starts: FindWindowEx goes

@@ -183,6 +183,16 @@ void TMainWindow::ShowTrayMenu() {
     const auto item = [&](UINT id, TTextId text) {
         AppendMenuW(menu, MF_STRING, id, WideFromUtf8(Text(text)).c_str());
     };
+    // Page texts only as plain rows (MenuItemText); what cannot be reopened is greyed.
+    shownRecent_ = program_->FormBrantor.RecentlyClosed;
+    HMENU recent = CreatePopupMenu();
+    for (size_t i = 0; i < shownRecent_.Count(); ++i)
+        AppendMenuW(recent, MF_STRING | (shownRecent_.Enabled(i) ? 0 : MF_GRAYED),
+                    IDM_RECENT_FIRST + i, WideFromUtf8(shownRecent_.Label(i)).c_str());
+    AppendMenuW(menu, MF_POPUP | (shownRecent_.Count() == 0 ? MF_GRAYED : 0),
+                reinterpret_cast<UINT_PTR>(recent),
+                WideFromUtf8(Text(IDS_MENU_RECENTLY_CLOSED)).c_str());
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     item(IDM_CLOSE_IT, IDS_CLOSE_IT_LIST);
     item(IDM_ALLOW_IT, IDS_ALLOW_IT_LIST);
     item(IDM_THEY_WERE_CLOSED, IDS_THEY_WERE_CLOSED);
@@ -235,8 +245,42 @@ void TMainWindow::MenuCommand(UINT id) {
             PostMessageW(wnd_, WM_CLOSE, 0, 0);
             break;
         default:
+            if (id >= IDM_RECENT_FIRST && id < IDM_RECENT_FIRST + kRecentlyClosedCount)
+                Reopen(id - IDM_RECENT_FIRST);
             break;
     }
+}
+
+void TMainWindow::Reopen(size_t row) {
+    if (row >= shownRecent_.Count())
+        return;
+    const TClosedWindow item = shownRecent_.Item(row);
+    RunEvent([&] {
+        const std::vector<std::string> argv = ReopenArgs(item);
+        const std::string line = QuotedCommandLine(argv);
+        if (argv.empty() || line.empty())
+            return;
+        // The program by its path and the address as its one argument: no shell, no search
+        // of the path, nothing of the page's text read as a command.
+        std::wstring commandLine = WideFromUtf8(line);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(WideFromUtf8(argv[0]).c_str(), commandLine.data(), nullptr, nullptr,
+                            FALSE, 0, nullptr, nullptr, &startup, &process)) {
+            // The path is the browser's own; it may have been removed since.
+            if (AppLog != nullptr)
+                AppLog->WriteLine(LogLevelEvent,
+                                  Format("Reopen failed: error %d Program[%s]",
+                                         {int64_t(GetLastError()), argv[0]}),
+                                  true);
+            return;
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        // Kept from now on only once it could be opened again.
+        program_->FormBrantor.Reopen(item);
+    });
 }
 
 LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -263,6 +307,8 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 ShowTrayMenu();
             else if (lParam == WM_LBUTTONDBLCLK)
                 RunEvent([&] { program_->FormBrantor.RxTrayIcon1DblClick(); });
+            else if (lParam == NIN_BALLOONUSERCLICK && tray_ && tray_->LastBalloonUndoes())
+                RunEvent([&] { program_->FormBrantor.UndoLearned(); });
             else if (lParam == NIN_BALLOONUSERCLICK)
                 ShowNotices();
             return 0;

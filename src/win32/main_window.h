@@ -47,6 +47,11 @@ private:
     // The window's text shows the form's caption ("===N" from the first tick on).
     void MirrorCaption();
     void MenuCommand(UINT id);
+    // Recently Closed's row: the browser that showed it starts again with its address.
+    void Reopen(size_t row);
+    // The rows of Recently Closed as the menu last showed them: the user chose among these,
+    // whatever the monitor closed while the menu was open.
+    TRecentlyClosed shownRecent_;
     // The language the setting names ("" or none of ours: Windows' display language).
     void UseLanguage(const std::string& tag);
     // The monitor's early look, and the timer of the next one it asks for.

@@ -45,6 +45,7 @@ private:
     HWND editMonitorTimeout_ = nullptr;
     HWND upDown_ = nullptr;
     HWND checkBoxAutoStart_ = nullptr;
+    HWND checkBoxTellLearned_ = nullptr;
     HWND labelLanguage_ = nullptr;
     HWND comboLanguage_ = nullptr;
     // What an administrator fixed: the note and the settings that have no control of their own.

@@ -134,12 +134,20 @@ void TWin32TrayIcon::SetHint(const std::string& hint) {
 }
 
 void TWin32TrayIcon::ShowNotice(const std::string& text) {
+    QueueNotice(text, false);
+}
+
+void TWin32TrayIcon::ShowUndoNotice(const std::string& text) {
+    QueueNotice(text, true);
+}
+
+void TWin32TrayIcon::QueueNotice(const std::string& text, bool undoes) {
     // Lines of a balloon's width: Windows wraps its balloons, Wine's notification area does not.
     std::wstring wide =
         FittedWide(WrapLines(text, kBalloonLineChars), std::size(data_.szInfo), true);
     if (wide.empty())
         wide = L" ";  // an empty text would take a balloon away
-    notices_.push_back(std::move(wide));
+    notices_.push_back({std::move(wide), undoes});
     ShowPendingNotices();
 }
 
@@ -150,12 +158,14 @@ void TWin32TrayIcon::ShowPendingNotices() {
         // would show the balloon again.
         NOTIFYICONDATAW info = data_;
         info.uFlags = NIF_INFO;
-        info.dwInfoFlags = NIIF_WARNING;
-        const std::wstring& text = notices_.front();
+        // What was learned is news, not trouble.
+        info.dwInfoFlags = notices_.front().Undoes ? NIIF_INFO : NIIF_WARNING;
+        const std::wstring& text = notices_.front().Text;
         std::memcpy(info.szInfo, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
         std::memcpy(info.szInfoTitle, L"Vellomar", sizeof(L"Vellomar"));
         if (!Shell_NotifyIconW(NIM_MODIFY, &info))
             return;  // tried again with the next change of the icon
+        lastUndoes_ = notices_.front().Undoes;
         notices_.pop_front();
     }
 }

@@ -27,6 +27,10 @@ public:
     // A balloon with the warning icon, shown as soon as the icon is: the text's beginning, as
     // much as the balloon holds. Notices that come before the icon wait for it, in order.
     void ShowNotice(const std::string& text) override;
+    // The same balloon, whose click undoes what it tells.
+    void ShowUndoNotice(const std::string& text) override;
+    // Whether the balloon the system shows last came from ShowUndoNotice: its click is an undo.
+    bool LastBalloonUndoes() const { return lastUndoes_; }
     // After "TaskbarCreated": the new notification area knows nothing of us.
     void Readd();
     void Retry();
@@ -47,7 +51,14 @@ private:
     bool active_ = false;
     bool shown_ = false;
     bool retrying_ = false;
-    std::deque<std::wstring> notices_;  // balloons not yet shown
+    void QueueNotice(const std::string& text, bool undoes);
+
+    struct TPending {
+        std::wstring Text;
+        bool Undoes;
+    };
+    std::deque<TPending> notices_;  // balloons not yet shown
+    bool lastUndoes_ = false;
 };
 
 // The named mutex that marks a running copy; never tested, only held.

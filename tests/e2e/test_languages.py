@@ -23,9 +23,12 @@ LOCALES = {"de": "de_DE", "fr": "fr_FR", "es": "es_ES", "it": "it_IT", "pt-BR": 
            "ru": "ru_RU", "zh-Hans": "zh_CN", "ja": "ja_JP"}
 MENU_LANGUAGES = ("de", "ru", "ja")
 MENU_CLASS = "#32768"
+# The middle of the menu's Close It item, below Recently Closed and its separator, in pixels
+# from the menu's top at 96 DPI.
+CLOSE_IT_ITEM_Y = 34
 LISTS = {1001: "IDS_CLOSE_IT_LIST", 1002: "IDS_ALLOW_IT_LIST", 1003: "IDS_THEY_WERE_CLOSED",
          1004: "IDS_THEY_WERE_BROWSED"}
-MENU = ["IDS_CLOSE_IT_LIST", "IDS_ALLOW_IT_LIST", "IDS_THEY_WERE_CLOSED", "IDS_THEY_WERE_BROWSED",
+MENU = ["IDS_MENU_RECENTLY_CLOSED", "IDS_CLOSE_IT_LIST", "IDS_ALLOW_IT_LIST", "IDS_THEY_WERE_CLOSED", "IDS_THEY_WERE_BROWSED",
         "IDS_OPTIONS", "IDS_ABOUT", "IDS_EXIT"]
 IDM_OPTIONS, IDM_ABOUT = 1005, 1006
 ABOUT_CLASS = "VellomarAbout"
@@ -81,9 +84,9 @@ def check_language(checks, tag):
             checks.equal([item[3] for item in items if len(item) > 3], [first_line(texts[i]) for i in MENU],
                          f"{tag}: the tray menu's items")
             left, top = desk.rect(MENU_CLASS)[:2]
-            tray.click_at(left + 30, top + 8)
+            tray.click_at(left + 30, top + CLOSE_IT_ITEM_Y * DPI // 96)
             checks.check(desk.wait_visible(close_it),
-                         f"{tag}: the menu's first item opens {texts['IDS_CLOSE_IT_LIST']}")
+                         f"{tag}: the menu's Close It item opens {texts['IDS_CLOSE_IT_LIST']}")
             desk.winmsg(close_it, "post", WM_CLOSE, 0, 0)
             desk.wait_visible(close_it, False)
 
@@ -120,7 +123,8 @@ def check_language(checks, tag):
         check_window(checks, wine, folder, OPTIONS_CLASS,
                      [first_line(texts[i]) for i in ("IDS_OPT_GROUP", "IDS_OPT_CTRL_SHIFT", "IDS_OPT_LEARN",
                                                "IDS_OPT_CHECK", "IDS_OPT_SECONDS",
-                                               "IDS_OPT_AUTO_START", "IDS_OPT_LANGUAGE",
+                                               "IDS_OPT_AUTO_START", "IDS_OPT_TELL_LEARNED",
+                                               "IDS_OPT_LANGUAGE",
                                                "IDS_OPT_WINDOWS_LANGUAGE", "IDS_OK", "IDS_CANCEL")])
         checks.equal(app.window_text(OPTIONS_CLASS), seen(texts["IDS_OPTIONS"]),
                      f"{tag}: the Options dialog's caption")

@@ -8,7 +8,8 @@ import time
 
 from fake_browser import TEST_BIN, Fakes, run_scenario
 from vellomar_app import VK_CONTROL, Vellomar
-from wine_env import Wine, scenario_dir, wait_for
+from test_languages import CLOSE_IT_ITEM_Y
+from wine_env import DPI, Wine, scenario_dir, wait_for
 from wine_tray import GREEN, RED, WineTray
 
 TRAY_ICON_ID = 1
@@ -84,13 +85,14 @@ def main(checks):
             app.key(VK_CONTROL, False)
         wait_for(lambda: tray.shows(RED), DEADLINE, "the watching picture once the key is up")
 
-        # The menu of the re-added icon: a right-click shows it, its first item opens Close It.
+        # The menu of the re-added icon: a right-click shows it, its Close It item (below
+        # Recently Closed) opens the list.
         tray.click(3)
         wait_for(lambda: window_visible(app, MENU_CLASS), DEADLINE, "the tray menu")
         left, top = map(int, app._winmsg("rect", window=MENU_CLASS).split()[:2])
-        tray.click_at(left + 30, top + 8)
+        tray.click_at(left + 30, top + CLOSE_IT_ITEM_Y * DPI // 96)
         checks.check(wait_for(lambda: window_visible(app, "VellomarListWindow|Close It List"), DEADLINE,
-                              "the Close It List window"), "the menu's first item shows the Close It List")
+                              "the Close It List window"), "the menu's Close It item shows the Close It List")
         checks.check(not window_visible(app, MENU_CLASS), "the menu is gone after the choice")
         checks.check(app.caption().startswith("==="), "the monitor still ticks")
 

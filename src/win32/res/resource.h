@@ -19,3 +19,5 @@
 #define IDM_ABOUT 1006
 #define IDM_EXIT 1007
 #define IDM_NOTICES 1008
+// The rows of Recently Closed: IDM_RECENT_FIRST and the nine after it.
+#define IDM_RECENT_FIRST 1020

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "support/paths.h"
 #include "support/version_stamp.h"
@@ -80,6 +81,29 @@ TEST_F(Options, TheAddressReaderIsOnUnlessSwitchedOff) {
     program.registry.SetDWord(HKLM, kKey, "AddressReaderOff", 1);
     EXPECT_TRUE(AddressReaderSwitchedOff(HKLM));
     EXPECT_FALSE(AddressReaderSwitchedOff(HKCU));  // another root, no key
+}
+
+TEST_F(Options, TellingWhatIsLearnedIsOnUnlessSwitchedOffAndStoredBeside) {
+    struct Case {
+        std::optional<uint32_t> stored;
+        bool shown;
+        bool chosen;
+        int32_t saved;
+    } cases[] = {{std::nullopt, true, true, 0},  // first: nothing stored yet
+                 {0, true, false, 1},
+                 {1, false, false, 1},
+                 {7, false, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored.value_or(99));
+        if (c.stored)
+            program.registry.SetDWord(HKLM, kKey, "LearnedNoticesOff", *c.stored);
+        TFormOptions fresh(kProgram);
+        fresh.FormCreate();
+        EXPECT_EQ(fresh.CheckBoxTellLearned.Checked, c.shown);
+        fresh.CheckBoxTellLearned.Checked = c.chosen;
+        fresh.SpdBtnOK1Click();
+        EXPECT_EQ(Stored("LearnedNoticesOff"), c.saved);
+    }
 }
 
 TEST_F(Options, BinarySettingsStayBinary) {

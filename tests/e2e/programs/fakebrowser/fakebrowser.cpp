@@ -14,6 +14,8 @@
 //                       w<N> wnd=<h> edit=<h> mdi=<h> class=<name>    top-level window N
 //                       w<N>.d<M> wnd=<h> edit=<h>                    document M of window N
 //                     handles in upper-case hex without leading zeros, 0 for none.
+//   ADDRESS           alone, as a browser is started with an address: the command line goes
+//                     to the file FAKEBROWSER_LAUNCHES names (one line each), then it ends
 //   --events FILE     append one line per event: "close <h>" (WM_CLOSE arrived), "destroy <h>",
 //                     "exit" (the last top-level window is gone and the program ends).
 //   --hang-after MS   stop answering messages MS milliseconds after start ...
@@ -842,8 +844,33 @@ std::vector<std::string> Arguments() {
     return out;
 }
 
+// Started with one argument that is no option, as a program starts a browser with an
+// address: the whole command line, exactly as it came, goes as one UTF-8 line to the file that
+// FAKEBROWSER_LAUNCHES names, and the program ends.
+bool RecordedLaunch(const std::vector<std::string>& args) {
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0)
+        return false;
+    wchar_t file[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"FAKEBROWSER_LAUNCHES", file, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return true;
+    const wchar_t* line = GetCommandLineW();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
+    text.resize(text.size() - 1);
+    if (FILE* f = _wfopen(file, L"ab")) {
+        std::fprintf(f, "%s\r\n", text.c_str());
+        std::fclose(f);
+    }
+    return true;
+}
+
 int Run() {
-    ParseOptions(Arguments(), Options, false);
+    const std::vector<std::string> args = Arguments();
+    if (RecordedLaunch(args))
+        return 0;
+    ParseOptions(args, Options, false);
     Show(Options);
     if (Options.HangAfterMs)
         SetTimer(nullptr, 0, Options.HangAfterMs, HangTimer);
