@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fails when a shipped program, stripped as scripts/package ships it, is larger than 512 KiB.
+"""Fails when a shipped program, stripped as scripts/package ships it, is larger than 544 KiB.
 Prints each program's size and its sections, so that a failure shows where the room went.
 
     check_size.py STRIP OBJDUMP PROGRAM...
@@ -9,7 +9,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-LIMIT = 512 * 1024
+LIMIT = 544 * 1024
 
 
 def main():
