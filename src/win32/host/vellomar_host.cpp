@@ -4,7 +4,9 @@
 // to the browser. It decides nothing: it checks who started it, how long a message is and,
 // through the system, that the pipe's server is vellomar.exe beside it; then it passes bytes.
 // When the program does not answer a hello, or take a message, within kAnswerMs, it tells the
-// extension ("unanswered") and ends, so that the browser starts a fresh relay.
+// extension ("unanswered") and ends, so that the browser starts a fresh relay. What it relays
+// passes TTitleGate first: whatever feeds the relay, a tab's titles reach the program at most
+// four times a second, and a repeated title not at all.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 
 #include "monitor/relay_queue.h"
 #include "monitor/tab_protocol.h"
+#include "monitor/title_gate.h"
 #include "win32/tab_pipe.h"
 
 namespace vellomar::win32 {
@@ -135,6 +138,10 @@ private:
     enum class TReach { Unknown, Yes, No } reach_ = TReach::Unknown;
     // While a hello waits for its answer: by when it must come (GetTickCount64), else 0.
     ULONGLONG answerBy_ = 0;
+    TTitleGate gate_;
+    // What the gate let through, relayed one at a time in this order; a few at most, or the
+    // titles held at the end.
+    std::deque<std::string> ready_;
 };
 
 bool TRelay::WriteToBrowser(const std::string& json) {
@@ -296,6 +303,7 @@ TRelay::TSent TRelay::Relay(const std::string& json) {
 }
 
 int TRelay::Run() {
+    std::vector<std::string> passed;
     for (;;) {
         if (readPending_ && WaitForSingleObject(readEvent_.Get(), 0) == WAIT_OBJECT_0 &&
             !Received())
@@ -306,8 +314,22 @@ int TRelay::Run() {
         }
         if (answerBy_ != 0 && GetTickCount64() >= answerBy_)
             return Unanswered("a hello");
+        const auto nowMs = static_cast<int64_t>(GetTickCount64());
+        const int64_t dueMs = gate_.NextDueMs();
+        if (dueMs >= 0 && dueMs <= nowMs) {
+            passed.clear();
+            gate_.Due(nowMs, passed);
+            ready_.insert(ready_.end(), passed.begin(), passed.end());
+        }
         // One message at a time: what waits stays in the bounded queue, and the program's
         // answers are read between two messages.
+        if (!ready_.empty()) {
+            const std::string message = std::move(ready_.front());
+            ready_.pop_front();
+            if (Relay(message) == TSent::Unanswered)
+                return Unanswered("it took no message");
+            continue;
+        }
         std::string message;
         bool have = false;
         bool ended = false;
@@ -321,20 +343,35 @@ int TRelay::Run() {
             code = input_.ExitCode;
         }
         if (have) {
-            if (Relay(message) == TSent::Unanswered)
-                return Unanswered("it took no message");
+            passed.clear();
+            gate_.Offer(std::move(message), nowMs, passed);
+            ready_.insert(ready_.end(), passed.begin(), passed.end());
             continue;
         }
         if (ended) {
+            // The titles still held go before the relay's bye, unless what waited was dropped.
+            passed.clear();
+            if (code != kExitSwamped)
+                gate_.Flush(passed);
+            if (!passed.empty()) {
+                ready_.insert(ready_.end(), passed.begin(), passed.end());
+                continue;
+            }
             if (pipe_)
                 SendToProgram("{\"type\":\"bye\"}");
             Disconnect();
             return code;
         }
         DWORD timeout = INFINITE;
-        if (answerBy_ != 0) {
-            const ULONGLONG now = GetTickCount64();
+        const ULONGLONG now = GetTickCount64();
+        if (answerBy_ != 0)
             timeout = answerBy_ > now ? static_cast<DWORD>(answerBy_ - now) : 0;
+        const int64_t nextMs = gate_.NextDueMs();
+        if (nextMs >= 0) {
+            const auto untilDue = static_cast<DWORD>(
+                nextMs > static_cast<int64_t>(now) ? nextMs - static_cast<int64_t>(now) : 0);
+            if (untilDue < timeout)
+                timeout = untilDue;
         }
         HANDLE handles[2] = {input_.Ready.Get(), readEvent_.Get()};
         if (WaitForMultipleObjects(readPending_ ? 2 : 1, handles, FALSE, timeout) == WAIT_FAILED)
