@@ -232,7 +232,22 @@ std::string LogFileNameFor(std::string_view programPath) {
     return ChangeFileExt(programPath, ".LOG");
 }
 
-TLogLimit::TLogLimit() {
+bool TLogBudget::Spend(int64_t nowMs, int32_t lines) {
+    // A clock set back starts a new second as well.
+    if (!started_ || nowMs - secondStartMs_ >= 1000 || nowMs < secondStartMs_) {
+        started_ = true;
+        secondStartMs_ = nowMs;
+        spent_ = 0;
+    }
+    if (spent_ + lines > kLogRepeatedLinesPerSecond) {
+        refused_ += lines;
+        return false;
+    }
+    spent_ += lines;
+    return true;
+}
+
+TLogLimit::TLogLimit(TLogBudget* shared) : shared_(shared) {
     keys_.reserve(kLogLimitKeys);
 }
 
@@ -262,6 +277,14 @@ bool TLogLimit::Admit(uint64_t key, int64_t nowMs, int64_t& leftOut) {
         k.Written = 0;
     }
     if (k.Written >= kLogLinesPerKeyPerSecond) {
+        ++k.LeftOut;
+        return false;
+    }
+    // The line, and the count before it when there is one, from what all keys may write.
+    TLogBudget* budget = shared_ != nullptr  ? shared_
+                         : AppLog != nullptr ? &AppLog->RepeatedLines()
+                                             : nullptr;
+    if (budget != nullptr && !budget->Spend(nowMs, k.LeftOut > 0 ? 2 : 1)) {
         ++k.LeftOut;
         return false;
     }

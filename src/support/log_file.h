@@ -27,6 +27,21 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // ANSI code page: what follows it is UTF-8.
 inline constexpr std::string_view kLogContinuesInUtf8 = "Log continues in UTF-8";
 
+// The lines of every key that one second may still take.
+class TLogBudget {
+public:
+    // Whether lines more lines may be written at nowMs; they are taken from the second's when so.
+    bool Spend(int64_t nowMs, int32_t lines);
+    // Lines refused so far.
+    int64_t Refused() const { return refused_; }
+
+private:
+    int64_t secondStartMs_ = 0;
+    int32_t spent_ = 0;
+    bool started_ = false;
+    int64_t refused_ = 0;
+};
+
 class TLogFile {
 public:
     // Creates the file when it is missing; empties it unless keepContents; a file that is
@@ -67,6 +82,9 @@ public:
     char DateSeparator = '/';
     char TimeSeparator = ':';
 
+    // What every TLogLimit of the program's may write of its repeated lines, over all keys.
+    TLogBudget& RepeatedLines() { return repeatedLines_; }
+
 private:
     // Moves the full file aside and starts the new one; leaves it where it is when it cannot
     // be moved.
@@ -83,6 +101,7 @@ private:
     std::string moveError_;
     // A kept file without the byte-order mark: the next line first says that UTF-8 follows.
     bool notUtf8Yet_ = false;
+    TLogBudget repeatedLines_;
 };
 
 // Repeated informational lines about one window or tab (a title changed, an address read)
@@ -90,14 +109,20 @@ private:
 // itself in a loop must not fill the log. The count is told in a line of its own before the
 // next line written about that key (the first after the busy second, or a decision about it,
 // which is never left out). At most kLogLimitKeys keys are remembered; one not seen for
-// kLogLimitForgetMs is forgotten first.
+// kLogLimitForgetMs is forgotten first. Over all keys of every limit that shares a budget
+// (the program's log has one), at most kLogRepeatedLinesPerSecond such lines, the lines that
+// tell a count among them, are written in a second: twenty busy tabs write no more than one
+// busy window (its five lines and the count before the first), the rest is counted.
 constexpr int32_t kLogLinesPerKeyPerSecond = 5;
 constexpr int32_t kLogLimitKeys = 128;
 constexpr int64_t kLogLimitForgetMs = 10000;
+constexpr int32_t kLogRepeatedLinesPerSecond = 2 * kLogLinesPerKeyPerSecond;
 
 class TLogLimit {
 public:
-    TLogLimit();
+    // shared: the budget over all keys; none given, the program's log's (AppLog), when there is
+    // one when a line is admitted.
+    explicit TLogLimit(TLogBudget* shared = nullptr);
     // Whether a repeated line about key may be written at nowMs. When it may, leftOut is the
     // number of lines about key left out since the last one written (0 for none), to be told
     // before it; when it may not, the line is counted and leftOut is 0.
@@ -120,6 +145,7 @@ private:
     };
     std::vector<TKey> keys_;
     int64_t untold_ = 0;
+    TLogBudget* shared_;
 };
 
 // The log's file name for a program file: its extension replaced by ".LOG".

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -469,6 +470,36 @@ TEST(LogLimit, ItRemembersABoundedNumberOfKeys) {
     EXPECT_EQ(busyWritten, 2 * kLogLinesPerKeyPerSecond);
     EXPECT_EQ(busyTold + limit.Take(0x100), 400 - busyWritten);
     EXPECT_EQ(limit.Untold(), 0);
+}
+
+TEST(LogLimit, ManyBusyKeysShareOneBudgetAndEveryLineIsWrittenOrCounted) {
+    // Twenty tabs of two relays (a limit each), each retitled every 20 ms for 3 s: over all of
+    // them at most kLogRepeatedLinesPerSecond lines a second, those that tell a count among
+    // them, and no line unaccounted for.
+    TLogBudget budget;
+    TLogLimit first(&budget), other(&budget);
+    constexpr int kTabs = 20;
+    std::map<int64_t, int64_t> linesBySecond;
+    int64_t written = 0, told = 0, offered = 0, leftOut = 0;
+    for (int64_t now = 0; now < 3000; now += 20)
+        for (int tab = 0; tab < kTabs; ++tab) {
+            TLogLimit& limit = tab % 2 ? first : other;
+            ++offered;
+            if (!limit.Admit(static_cast<uint64_t>(tab), now, leftOut))
+                continue;
+            ++written;
+            told += leftOut;
+            linesBySecond[now / 1000] += 1 + (leftOut > 0 ? 1 : 0);
+        }
+    for (const auto& [second, lines] : linesBySecond)
+        EXPECT_LE(lines, kLogRepeatedLinesPerSecond) << "second " << second;
+    EXPECT_GE(written, 3 * kLogLinesPerKeyPerSecond);
+    int64_t pending = 0;
+    for (int tab = 0; tab < kTabs; ++tab)
+        pending += (tab % 2 ? first : other).Take(static_cast<uint64_t>(tab));
+    EXPECT_EQ(written + told + pending, offered);
+    EXPECT_EQ(first.Untold() + other.Untold(), 0);
+    EXPECT_GT(budget.Refused(), 0);
 }
 
 }  // namespace
