@@ -312,4 +312,44 @@ int64_t TLogLimit::Take(uint64_t key) {
     return leftOut;
 }
 
+bool TNoteLimit::Admit(int kind, int64_t nowMs) {
+    auto it = std::find_if(kinds_.begin(), kinds_.end(),
+                           [kind](const TKind& k) { return k.Kind == kind; });
+    if (it == kinds_.end()) {
+        kinds_.push_back({kind, 0, nowMs, nowMs, 0});
+        it = kinds_.end() - 1;
+    }
+    TKind& k = *it;
+    // A clock set back counts as quiet as well.
+    if (k.Counted == 0 && (nowMs - k.LastMs >= kLogNoteQuietMs || nowMs < k.LastMs))
+        k.Written = 0;
+    k.LastMs = nowMs;
+    if (k.Written < kLogNotesOfAKind) {
+        ++k.Written;
+        k.LastToldMs = nowMs;
+        return true;
+    }
+    ++k.Counted;
+    return false;
+}
+
+std::vector<TNoteLimit::TCount> TNoteLimit::Due(int64_t nowMs) {
+    std::vector<TCount> due;
+    for (TKind& k : kinds_)
+        if (k.Counted > 0 && (nowMs - k.LastToldMs >= kLogNoteCountMs || nowMs < k.LastToldMs)) {
+            due.push_back({k.Kind, k.Counted});
+            k.Counted = 0;
+            k.LastToldMs = nowMs;
+        }
+    return due;
+}
+
+int64_t TNoteLimit::NextDueMs() const {
+    int64_t next = -1;
+    for (const TKind& k : kinds_)
+        if (k.Counted > 0 && (next < 0 || k.LastToldMs + kLogNoteCountMs < next))
+            next = k.LastToldMs + kLogNoteCountMs;
+    return next;
+}
+
 }  // namespace vellomar

@@ -148,6 +148,41 @@ private:
     TLogBudget* shared_;
 };
 
+// Notes of a kind that can come again and again from outside (a client refused, a relay let
+// go): the first kLogNotesOfAKind of a kind are written, the later ones counted, and at most one
+// line every kLogNoteCountMs tells how many more there were. A kind quiet for
+// kLogNoteQuietMs with nothing left to tell starts again with its first notes written.
+constexpr int32_t kLogNotesOfAKind = 3;
+constexpr int64_t kLogNoteCountMs = 10000;
+constexpr int64_t kLogNoteQuietMs = 60000;
+
+class TNoteLimit {
+public:
+    struct TCount {
+        int Kind;
+        int64_t Count;
+    };
+    // Whether a note of kind (a small number of the caller's) may be written at nowMs; when it
+    // may not, it is counted.
+    bool Admit(int kind, int64_t nowMs);
+    // The counts due at nowMs (kLogNoteCountMs after the kind's last written note or count),
+    // now told.
+    std::vector<TCount> Due(int64_t nowMs);
+    // When the next count is due; -1 when none waits.
+    int64_t NextDueMs() const;
+
+private:
+    struct TKind {
+        int Kind = 0;
+        int32_t Written = 0;
+        int64_t LastToldMs = 0;  // a note or a count written
+        int64_t LastMs = 0;      // a note came
+        int64_t Counted = 0;
+    };
+    // The caller's kinds: a handful.
+    std::vector<TKind> kinds_;
+};
+
 // The log's file name for a program file: its extension replaced by ".LOG".
 std::string LogFileNameFor(std::string_view programPath);
 

@@ -502,5 +502,42 @@ TEST(LogLimit, ManyBusyKeysShareOneBudgetAndEveryLineIsWrittenOrCounted) {
     EXPECT_GT(budget.Refused(), 0);
 }
 
+TEST(NoteLimit, ANoteThatComesAgainAndAgainIsWrittenAFewTimesThenCountedEveryTenSeconds) {
+    // A client refused every 50 ms for a minute, the timer asked when a count is due, beside
+    // another kind's single note; then a quiet minute, and the next note is written again.
+    TNoteLimit limit;
+    constexpr int kRefused = 1, kSilent = 2;
+    int64_t written = 0, counted = 0, offered = 0;
+    std::vector<int64_t> countTimes;
+    auto due = [&](int64_t now) {
+        for (const TNoteLimit::TCount& c : limit.Due(now)) {
+            EXPECT_EQ(c.Kind, kRefused);
+            counted += c.Count;
+            countTimes.push_back(now);
+        }
+    };
+    for (int64_t now = 0; now < 60000; now += 50) {
+        ++offered;
+        written += limit.Admit(kRefused, now) ? 1 : 0;
+        if (now == 30000) {
+            EXPECT_TRUE(limit.Admit(kSilent, now)) << "another kind is not held back";
+        }
+        if (limit.NextDueMs() >= 0 && limit.NextDueMs() <= now)
+            due(now);
+    }
+    ASSERT_GE(limit.NextDueMs(), 60000);
+    due(limit.NextDueMs());
+    EXPECT_EQ(limit.NextDueMs(), -1);
+    EXPECT_EQ(written, kLogNotesOfAKind);
+    EXPECT_EQ(written + counted, offered);
+    ASSERT_FALSE(countTimes.empty());
+    for (size_t i = 1; i < countTimes.size(); ++i)
+        EXPECT_GE(countTimes[i] - countTimes[i - 1], kLogNoteCountMs);
+    EXPECT_LE(countTimes.size(), 7u);
+
+    const int64_t later = countTimes.back() + kLogNoteQuietMs;
+    EXPECT_TRUE(limit.Admit(kRefused, later)) << "a quiet kind's next note is written";
+}
+
 }  // namespace
 }  // namespace vellomar
