@@ -20,6 +20,9 @@ namespace vellomar {
 class TTitleGate {
 public:
     static constexpr int64_t kTitleIntervalMs = 250;
+    // The relay waits this long past a held title's time before it lets the due ones go, so
+    // that the titles of many busy tabs gather into one write instead of one each.
+    static constexpr int64_t kGatherMs = 25;
     // Tabs remembered; beyond that the one relayed longest ago is forgotten (a held title of
     // it goes first), so that ids without end cannot grow the relay.
     static constexpr size_t kMaxTabs = 1024;

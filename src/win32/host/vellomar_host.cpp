@@ -32,6 +32,9 @@ constexpr int kTriesPerName = 4;
 // browser's stream broken).
 constexpr int kExitUnanswered = 4;
 constexpr int kExitSwamped = 5;
+// At most this much goes to the program in one write.
+constexpr size_t kBatchMessages = 64;
+constexpr size_t kBatchBytes = 64 * 1024;
 
 // What the browser's reader thread hands to the main thread: the messages waiting to be
 // relayed, within TRelayQueue's bounds.
@@ -118,8 +121,12 @@ private:
     bool StartRead();
     // Reads what the program sent; false when the connection ended.
     bool Received();
-    TSent SendToProgram(const std::string& json);
-    TSent Relay(const std::string& json);
+    // Messages written in one write: a burst costs the program one wake-up, not one each.
+    TSent SendToProgram(const std::vector<std::string>& messages);
+    TSent SendToProgram(const std::string& json) {
+        return SendToProgram(std::vector<std::string>{json});
+    }
+    TSent Relay(const std::vector<std::string>& messages);
     void ProgramLost();
     // what: what it did not answer.
     int Unanswered(const char* what);
@@ -239,10 +246,15 @@ bool TRelay::Received() {
     return StartRead();
 }
 
-TRelay::TSent TRelay::SendToProgram(const std::string& json) {
+TRelay::TSent TRelay::SendToProgram(const std::vector<std::string>& messages) {
     if (!pipe_ && !Connect())
         return TSent::Lost;
-    const std::string bytes = FrameMessage(json);
+    std::string bytes;
+    bool hello = false;
+    for (const std::string& json : messages) {
+        bytes += FrameMessage(json);
+        hello = hello || IsHello(json);
+    }
     OVERLAPPED io{};
     io.hEvent = writeEvent_.Get();
     ResetEvent(writeEvent_.Get());
@@ -264,7 +276,7 @@ TRelay::TSent TRelay::SendToProgram(const std::string& json) {
         Disconnect();
         return TSent::Lost;
     }
-    if (answerBy_ == 0 && IsHello(json))
+    if (answerBy_ == 0 && hello)
         answerBy_ = GetTickCount64() + kAnswerMs;
     return TSent::Yes;
 }
@@ -285,8 +297,8 @@ int TRelay::Unanswered(const char* what) {
     return kExitUnanswered;
 }
 
-TRelay::TSent TRelay::Relay(const std::string& json) {
-    if (reach_ == TReach::No && !IsHello(json)) {
+TRelay::TSent TRelay::Relay(const std::vector<std::string>& messages) {
+    if (reach_ == TReach::No && !IsHello(messages.front())) {
         // Back again: greet it first, so that its answer tells the extension.
         const TSent greeted = SendToProgram("{\"type\":\"hello\"}");
         if (greeted == TSent::Unanswered || greeted == TSent::Aborted)
@@ -294,7 +306,7 @@ TRelay::TSent TRelay::Relay(const std::string& json) {
         if (greeted == TSent::Yes)
             reach_ = TReach::Yes;
     }
-    const TSent sent = SendToProgram(json);
+    const TSent sent = SendToProgram(messages);
     if (sent == TSent::Yes)
         reach_ = TReach::Yes;
     else if (sent == TSent::Lost)
@@ -303,7 +315,7 @@ TRelay::TSent TRelay::Relay(const std::string& json) {
 }
 
 int TRelay::Run() {
-    std::vector<std::string> passed;
+    std::vector<std::string> passed, waiting;
     for (;;) {
         if (readPending_ && WaitForSingleObject(readEvent_.Get(), 0) == WAIT_OBJECT_0 &&
             !Received())
@@ -314,38 +326,43 @@ int TRelay::Run() {
         }
         if (answerBy_ != 0 && GetTickCount64() >= answerBy_)
             return Unanswered("a hello");
+        // What waits is taken whole into the gate, and what it lets through goes to the program
+        // in writes of up to kBatchMessages; the program's answers are read between two.
+        bool ended = false;
+        int code = 0;
+        if (ready_.empty()) {
+            waiting.clear();
+            {
+                std::lock_guard<std::mutex> lock(input_.Mutex);
+                while (!input_.Messages.Empty())
+                    waiting.push_back(input_.Messages.Pop());
+                ended = input_.Ended;
+                code = input_.ExitCode;
+            }
+            const auto nowMs = static_cast<int64_t>(GetTickCount64());
+            for (std::string& message : waiting) {
+                passed.clear();
+                gate_.Offer(std::move(message), nowMs, passed);
+                ready_.insert(ready_.end(), passed.begin(), passed.end());
+            }
+        }
         const auto nowMs = static_cast<int64_t>(GetTickCount64());
         const int64_t dueMs = gate_.NextDueMs();
-        if (dueMs >= 0 && dueMs <= nowMs) {
+        if (dueMs >= 0 && dueMs + TTitleGate::kGatherMs <= nowMs) {
             passed.clear();
             gate_.Due(nowMs, passed);
             ready_.insert(ready_.end(), passed.begin(), passed.end());
         }
-        // One message at a time: what waits stays in the bounded queue, and the program's
-        // answers are read between two messages.
         if (!ready_.empty()) {
-            const std::string message = std::move(ready_.front());
-            ready_.pop_front();
-            if (Relay(message) == TSent::Unanswered)
+            std::vector<std::string> batch;
+            size_t bytes = 0;
+            while (!ready_.empty() && batch.size() < kBatchMessages && bytes < kBatchBytes) {
+                bytes += ready_.front().size();
+                batch.push_back(std::move(ready_.front()));
+                ready_.pop_front();
+            }
+            if (Relay(batch) == TSent::Unanswered)
                 return Unanswered("it took no message");
-            continue;
-        }
-        std::string message;
-        bool have = false;
-        bool ended = false;
-        int code = 0;
-        {
-            std::lock_guard<std::mutex> lock(input_.Mutex);
-            have = !input_.Messages.Empty();
-            if (have)
-                message = input_.Messages.Pop();
-            ended = input_.Ended;
-            code = input_.ExitCode;
-        }
-        if (have) {
-            passed.clear();
-            gate_.Offer(std::move(message), nowMs, passed);
-            ready_.insert(ready_.end(), passed.begin(), passed.end());
             continue;
         }
         if (ended) {
@@ -368,8 +385,9 @@ int TRelay::Run() {
             timeout = answerBy_ > now ? static_cast<DWORD>(answerBy_ - now) : 0;
         const int64_t nextMs = gate_.NextDueMs();
         if (nextMs >= 0) {
+            const int64_t wakeMs = nextMs + TTitleGate::kGatherMs;
             const auto untilDue = static_cast<DWORD>(
-                nextMs > static_cast<int64_t>(now) ? nextMs - static_cast<int64_t>(now) : 0);
+                wakeMs > static_cast<int64_t>(now) ? wakeMs - static_cast<int64_t>(now) : 0);
             if (untilDue < timeout)
                 timeout = untilDue;
         }

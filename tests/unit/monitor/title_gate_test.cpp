@@ -3,6 +3,7 @@
 // followed it. The clock is the test's: times are given in milliseconds.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -184,6 +185,40 @@ TEST(TitleGate, EndlessTabIdsStayWithinItsBoundAndLoseNoTitle) {
     std::vector<std::string> out;
     gate.Flush(out);
     EXPECT_EQ(relayed + out.size(), 2u * tabs);
+}
+
+TEST(TitleGate, TheHeldTitlesOfManyBusyTabsGatherIntoAFewWritesASecond) {
+    // Twenty tabs retitled in turn, a title every millisecond, for three seconds; the relay
+    // lets the due titles go kGatherMs after the first of them is due, as vellomar-host does.
+    TTitleGate gate;
+    std::map<int64_t, size_t> writes;  // when the relay wrote: how many titles
+    std::map<int, int64_t> lastSent;
+    auto sent = [&](const std::vector<std::string>& out, int64_t now) {
+        if (out.empty())
+            return;
+        writes[now] += out.size();
+        for (const std::string& m : out) {
+            const int tab = nlohmann::json::parse(m)["tab"];
+            if (lastSent.count(tab)) {
+                EXPECT_GE(now - lastSent[tab], TTitleGate::kTitleIntervalMs) << "tab " << tab;
+            }
+            lastSent[tab] = now;
+        }
+    };
+    for (int64_t now = 0; now < 3000; ++now) {
+        std::vector<std::string> out;
+        gate.Offer(Title(static_cast<int>(now % 20), "T" + std::to_string(now)), now, out);
+        if (gate.NextDueMs() >= 0 && gate.NextDueMs() + TTitleGate::kGatherMs <= now)
+            gate.Due(now, out);
+        sent(out, now);
+    }
+    size_t late = 0;
+    for (const auto& [when, count] : writes)
+        late += when >= 1000 ? 1 : 0;
+    // After the first second, about one write every kTitleIntervalMs + kGatherMs, each with
+    // every tab's title.
+    EXPECT_LE(late, 2 * 1000 / TTitleGate::kTitleIntervalMs);
+    EXPECT_EQ(lastSent.size(), 20u);
 }
 
 }  // namespace
