@@ -62,6 +62,23 @@ TLogFile::TLogFile(std::string fileName, bool keepContents, const TClock& clock)
     }
 }
 
+TLogFile::~TLogFile() {
+    if (held_)
+        std::fclose(held_);
+}
+
+TLogBatch::TLogBatch(TLogFile* log) : log_(log) {
+    if (log_)
+        ++log_->batches_;
+}
+
+TLogBatch::~TLogBatch() {
+    if (!log_ || --log_->batches_ > 0 || !log_->held_)
+        return;
+    std::fclose(log_->held_);
+    log_->held_ = nullptr;
+}
+
 int32_t TLogFile::StampNumber(uint32_t textLength, uint32_t offset) {
     uint32_t check = 0;
     for (int shift = 0; shift < 32; shift += 4)
@@ -109,8 +126,13 @@ void WithoutCap(bool& flag, const Lines& lines) {
 void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamped) {
     if (stopped_ && !startingNext_ && clock_.Now() < nextMoveTry_)
         return;  // the line that says why the log stopped is already there
+    // The file an earlier line of this batch left open, taken: it is closed on every path out
+    // but the one that gives it back.
+    FileCloser f{held_};
+    held_ = nullptr;
     // "r+b" never creates the file, so that a missing one is known as such...
-    FileCloser f{Files().Open(FileName, "r+b")};
+    if (!f.file)
+        f.file = Files().Open(FileName, "r+b");
     if (!f.file && errno == ENOENT && !startingNext_) {
         // ...and started again as at the start: deleted by the user or a cleaner while we run.
         {
@@ -185,6 +207,12 @@ void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamp
     line.append("\r\n");
     if (std::fwrite(line.data(), 1, line.size(), f.file) != line.size() || std::fflush(f.file) != 0)
         ThrowFileError(IDS_ERR_LOG_WRITE, FileName);
+    // The log's own lines (a banner, a file started anew) open their own file: only the line
+    // that asked for them keeps one.
+    if (batches_ > 0 && !startingNext_) {
+        held_ = f.file;
+        f.file = nullptr;
+    }
 }
 
 bool TLogFile::StartNextFile() {

@@ -85,6 +85,10 @@ public:
     // What every TLogLimit of the program's may write of its repeated lines, over all keys.
     TLogBudget& RepeatedLines() { return repeatedLines_; }
 
+    ~TLogFile();
+    TLogFile(const TLogFile&) = delete;
+    TLogFile& operator=(const TLogFile&) = delete;
+
 private:
     // Moves the full file aside and starts the new one; leaves it where it is when it cannot
     // be moved.
@@ -102,6 +106,25 @@ private:
     // A kept file without the byte-order mark: the next line first says that UTF-8 follows.
     bool notUtf8Yet_ = false;
     TLogBudget repeatedLines_;
+    friend class TLogBatch;
+    // While a TLogBatch lasts: the file its last line went to, still open (see TLogBatch).
+    int batches_ = 0;
+    std::FILE* held_ = nullptr;
+};
+
+// While one lasts, the lines of one event (a tick, a batch of tab messages) go to the log
+// through one opening of its file instead of one each: each line is still written and handed
+// to the system before WriteLine returns, and the file is closed when the last batch ends, so
+// it is open only for the moment of the event. A null log makes it do nothing.
+class TLogBatch {
+public:
+    explicit TLogBatch(TLogFile* log);
+    ~TLogBatch();
+    TLogBatch(const TLogBatch&) = delete;
+    TLogBatch& operator=(const TLogBatch&) = delete;
+
+private:
+    TLogFile* log_;
 };
 
 // Repeated informational lines about one window or tab (a title changed, an address read)

@@ -246,6 +246,8 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_TIMER:
             if (wParam == kMonitorTimer && program_) {
+                // The tick's lines go through one opening of the log.
+                TLogBatch lines(AppLog);
                 program_->Tick();
                 MirrorCaption();
                 TellRefusedMessages();
@@ -325,6 +327,7 @@ void TMainWindow::ReceiveTabMessages() {
     if (!tabChannel_ || !program_)
         return;
     TTabChannel* channel = tabChannel_.get();
+    TLogBatch lines(AppLog);
     for (TTabChannel::TIncoming& in : channel->Take()) {
         switch (in.Kind) {
             case TTabChannel::TIncoming::Note:

@@ -411,6 +411,53 @@ TEST_F(LogCap, OffsetsPastTwoAndFourGiBAreReadWhole) {
 
 }  // namespace log_cap
 
+// A file system that counts how often a file is opened.
+class TCountingFileSystem : public sim::TPosixFileSystem {
+public:
+    int Opens = 0;
+    std::FILE* Open(const std::string& name, const char* mode) override {
+        ++Opens;
+        return TPosixFileSystem::Open(name, mode);
+    }
+};
+
+TEST(LogFile, TheLinesOfABatchGoThroughOneOpeningAndAreTheSameBytes) {
+    // Twelve lines, the log passing its cap on the way, written with and without a batch: the
+    // same files, and a batch opens the file once per file it writes to.
+    TempDir dirs[2];
+    sim::TFakeClock clock(SampleTime());
+    TCountingFileSystem files;
+    FileSystem = &files;
+    std::vector<std::string> logs, olds;
+    std::vector<int> opens;
+    for (bool batched : {false, true}) {
+        const std::string name = dirs[batched].File("a.LOG");
+        TLogFile log(name, false, clock);
+        log.LevelMask = LogLevelAll;
+        log.MaxSize = 300;
+        files.Opens = 0;
+        {
+            TLogBatch batch(batched ? &log : nullptr);
+            TLogBatch inner(batched ? &log : nullptr);  // batches nest
+            for (int i = 0; i < 12; ++i)
+                log.WriteLine(LogLevelEvent, "line " + std::to_string(i) + " of the event", true);
+        }
+        opens.push_back(files.Opens);
+        logs.push_back(ReadFileBytes(name));
+        olds.push_back(ReadFileBytes(name + ".1"));
+        // Closed when the batch ended: a log deleted then is started again.
+        std::filesystem::remove(name);
+        log.WriteLine(LogLevelEvent, "after", true);
+        EXPECT_NE(ReadFileBytes(name).find("------ Start ---"), std::string::npos);
+    }
+    FileSystem = nullptr;
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(olds[0], olds[1]);
+    EXPECT_FALSE(olds[0].empty()) << "the cap was passed";
+    EXPECT_EQ(opens[0] > 12, true);
+    EXPECT_LE(opens[1], 6) << "one opening for each file, and the new file's own";
+}
+
 TEST(LogLimit, ALineStormOfOneKeyIsCountedAndToldWithTheNextLineWritten) {
     struct Case {
         const char* what;
