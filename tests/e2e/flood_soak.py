@@ -47,6 +47,8 @@ ANSWER_S = 10               # for the program to close a relay's pop-up tab
 CHURN_GAP_MS = 50
 POPUP_CLOSE_MS = 1000
 POPUP_CASE = CASES[0][2]    # an Internet Explorer pop-up, its address bar hidden
+LOG_BYTES_PER_10_MIN = 1024 * 1024  # what the flood may add to the log
+CPU_AIM = 2                 # the flood's CPU against the idle program's, at most
 SOURCES = ("retitle", "relay", "drip")
 
 
@@ -266,6 +268,8 @@ def main(checks, minutes, sources):
         say(f"CPU of the program: idle {100 * idle:.1f} % of a core, in the flood "
             f"{100 * busy:.1f} %" + (f", while a relay was heard {100 * flood.heard_cpu_s / flood.sending_s:.1f} %"
                                      if flood.sending_s else ""))
+        say(f"CPU in the flood against idle: {busy / max(idle, 1e-9):.1f} times (the aim: at most "
+            f"{CPU_AIM})")
         say(f"log: {log_start} -> {log_end} bytes ({(log_end - log_start) / flood_s / 1024:.1f} "
             f"KiB a second); lines left out: {left_out}; lines by kind: " +
             ", ".join(f"{k} {v}" for k, v in sorted(kinds.items(), key=lambda kv: -kv[1])[:8]))
@@ -282,6 +286,10 @@ def main(checks, minutes, sources):
         checks.check((flood.rounds > 0 or "relay" not in sources) and not flood.unanswered,
                      "every relay's pop-up tab was closed (the tab channel answered)",
                      f"unanswered {flood.unanswered}")
+        log_allowed = LOG_BYTES_PER_10_MIN * flood_s / 600
+        checks.check(log_end - log_start <= log_allowed,
+                     "the log grows less than 1 MiB in ten minutes of the flood",
+                     f"{log_end - log_start} bytes in {flood_s:.0f} s, allowed {log_allowed:.0f}")
         checks.check(last_ms <= POPUP_CLOSE_MS, "a pop-up window is still closed within a second",
                      f"{last_ms:.0f} ms")
         for key in ("private", "handles", "files", "threads"):
