@@ -1,8 +1,9 @@
 #pragma once
 // The diagnostic log: one text file next to the program, opened, appended and closed for
 // every line (or once for the lines of one event, TLogBatch), so that each line is on disk
-// when WriteLine returns and other programs can read the file while we run. The text is UTF-8, and
-// a file the log starts begins with the byte-order mark, so that editors open it as UTF-8.
+// when WriteLine returns and other programs can read the file while we run. The text is
+// UTF-8, and a file the log starts begins with the byte-order mark, so that editors open it
+// as UTF-8.
 #include <cstdint>
 #include <string>
 #include <string_view>
