@@ -62,6 +62,23 @@ TLogFile::TLogFile(std::string fileName, bool keepContents, const TClock& clock)
     }
 }
 
+TLogFile::~TLogFile() {
+    if (held_)
+        std::fclose(held_);
+}
+
+TLogBatch::TLogBatch(TLogFile* log) : log_(log) {
+    if (log_)
+        ++log_->batches_;
+}
+
+TLogBatch::~TLogBatch() {
+    if (!log_ || --log_->batches_ > 0 || !log_->held_)
+        return;
+    std::fclose(log_->held_);
+    log_->held_ = nullptr;
+}
+
 int32_t TLogFile::StampNumber(uint32_t textLength, uint32_t offset) {
     uint32_t check = 0;
     for (int shift = 0; shift < 32; shift += 4)
@@ -109,8 +126,13 @@ void WithoutCap(bool& flag, const Lines& lines) {
 void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamped) {
     if (stopped_ && !startingNext_ && clock_.Now() < nextMoveTry_)
         return;  // the line that says why the log stopped is already there
+    // The file an earlier line of this batch left open, taken: it is closed on every path out
+    // but the one that gives it back.
+    FileCloser f{held_};
+    held_ = nullptr;
     // "r+b" never creates the file, so that a missing one is known as such...
-    FileCloser f{Files().Open(FileName, "r+b")};
+    if (!f.file)
+        f.file = Files().Open(FileName, "r+b");
     if (!f.file && errno == ENOENT && !startingNext_) {
         // ...and started again as at the start: deleted by the user or a cleaner while we run.
         {
@@ -185,6 +207,12 @@ void TLogFile::WriteOrThrow(int32_t /*level*/, std::string_view text, bool stamp
     line.append("\r\n");
     if (std::fwrite(line.data(), 1, line.size(), f.file) != line.size() || std::fflush(f.file) != 0)
         ThrowFileError(IDS_ERR_LOG_WRITE, FileName);
+    // The log's own lines (a banner, a file started anew) open their own file: only the line
+    // that asked for them keeps one.
+    if (batches_ > 0 && !startingNext_) {
+        held_ = f.file;
+        f.file = nullptr;
+    }
 }
 
 bool TLogFile::StartNextFile() {
@@ -232,7 +260,22 @@ std::string LogFileNameFor(std::string_view programPath) {
     return ChangeFileExt(programPath, ".LOG");
 }
 
-TLogLimit::TLogLimit() {
+bool TLogBudget::Spend(int64_t nowMs, int32_t lines) {
+    // A clock set back starts a new second as well.
+    if (!started_ || nowMs - secondStartMs_ >= 1000 || nowMs < secondStartMs_) {
+        started_ = true;
+        secondStartMs_ = nowMs;
+        spent_ = 0;
+    }
+    if (spent_ + lines > kLogRepeatedLinesPerSecond) {
+        refused_ += lines;
+        return false;
+    }
+    spent_ += lines;
+    return true;
+}
+
+TLogLimit::TLogLimit(TLogBudget* shared) : shared_(shared) {
     keys_.reserve(kLogLimitKeys);
 }
 
@@ -265,6 +308,14 @@ bool TLogLimit::Admit(uint64_t key, int64_t nowMs, int64_t& leftOut) {
         ++k.LeftOut;
         return false;
     }
+    // The line, and the count before it when there is one, from what all keys may write.
+    TLogBudget* budget = shared_ != nullptr  ? shared_
+                         : AppLog != nullptr ? &AppLog->RepeatedLines()
+                                             : nullptr;
+    if (budget != nullptr && !budget->Spend(nowMs, k.LeftOut > 0 ? 2 : 1)) {
+        ++k.LeftOut;
+        return false;
+    }
     ++k.Written;
     leftOut = k.LeftOut;
     k.LeftOut = 0;
@@ -287,6 +338,46 @@ int64_t TLogLimit::Take(uint64_t key) {
     const int64_t leftOut = it->LeftOut;
     it->LeftOut = 0;
     return leftOut;
+}
+
+bool TNoteLimit::Admit(int kind, int64_t nowMs) {
+    auto it = std::find_if(kinds_.begin(), kinds_.end(),
+                           [kind](const TKind& k) { return k.Kind == kind; });
+    if (it == kinds_.end()) {
+        kinds_.push_back({kind, 0, nowMs, nowMs, 0});
+        it = kinds_.end() - 1;
+    }
+    TKind& k = *it;
+    // A clock set back counts as quiet as well.
+    if (k.Counted == 0 && (nowMs - k.LastMs >= kLogNoteQuietMs || nowMs < k.LastMs))
+        k.Written = 0;
+    k.LastMs = nowMs;
+    if (k.Written < kLogNotesOfAKind) {
+        ++k.Written;
+        k.LastToldMs = nowMs;
+        return true;
+    }
+    ++k.Counted;
+    return false;
+}
+
+std::vector<TNoteLimit::TCount> TNoteLimit::Due(int64_t nowMs) {
+    std::vector<TCount> due;
+    for (TKind& k : kinds_)
+        if (k.Counted > 0 && (nowMs - k.LastToldMs >= kLogNoteCountMs || nowMs < k.LastToldMs)) {
+            due.push_back({k.Kind, k.Counted});
+            k.Counted = 0;
+            k.LastToldMs = nowMs;
+        }
+    return due;
+}
+
+int64_t TNoteLimit::NextDueMs() const {
+    int64_t next = -1;
+    for (const TKind& k : kinds_)
+        if (k.Counted > 0 && (next < 0 || k.LastToldMs + kLogNoteCountMs < next))
+            next = k.LastToldMs + kLogNoteCountMs;
+    return next;
 }
 
 }  // namespace vellomar

@@ -1,8 +1,9 @@
 #pragma once
 // The diagnostic log: one text file next to the program, opened, appended and closed for
-// every line, so that each line is on disk when WriteLine returns and other programs can
-// read the file while we run. The text is UTF-8, and a file the log starts begins with the
-// byte-order mark, so that editors open it as UTF-8.
+// every line (or once for the lines of one event, TLogBatch), so that each line is on disk
+// when WriteLine returns and other programs can read the file while we run. The text is
+// UTF-8, and a file the log starts begins with the byte-order mark, so that editors open it
+// as UTF-8.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,21 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // The line that goes before the first new line of a kept log that earlier copies wrote in the
 // ANSI code page: what follows it is UTF-8.
 inline constexpr std::string_view kLogContinuesInUtf8 = "Log continues in UTF-8";
+
+// The lines of every key that one second may still take.
+class TLogBudget {
+public:
+    // Whether lines more lines may be written at nowMs; they are taken from the second's when so.
+    bool Spend(int64_t nowMs, int32_t lines);
+    // Lines refused so far.
+    int64_t Refused() const { return refused_; }
+
+private:
+    int64_t secondStartMs_ = 0;
+    int32_t spent_ = 0;
+    bool started_ = false;
+    int64_t refused_ = 0;
+};
 
 class TLogFile {
 public:
@@ -67,6 +83,13 @@ public:
     char DateSeparator = '/';
     char TimeSeparator = ':';
 
+    // What every TLogLimit of the program's may write of its repeated lines, over all keys.
+    TLogBudget& RepeatedLines() { return repeatedLines_; }
+
+    ~TLogFile();
+    TLogFile(const TLogFile&) = delete;
+    TLogFile& operator=(const TLogFile&) = delete;
+
 private:
     // Moves the full file aside and starts the new one; leaves it where it is when it cannot
     // be moved.
@@ -83,6 +106,26 @@ private:
     std::string moveError_;
     // A kept file without the byte-order mark: the next line first says that UTF-8 follows.
     bool notUtf8Yet_ = false;
+    TLogBudget repeatedLines_;
+    friend class TLogBatch;
+    // While a TLogBatch lasts: the file its last line went to, still open (see TLogBatch).
+    int batches_ = 0;
+    std::FILE* held_ = nullptr;
+};
+
+// While one lasts, the lines of one event (a tick, a batch of tab messages) go to the log
+// through one opening of its file instead of one each: each line is still written and handed
+// to the system before WriteLine returns, and the file is closed when the last batch ends, so
+// it is open only for the moment of the event. A null log makes it do nothing.
+class TLogBatch {
+public:
+    explicit TLogBatch(TLogFile* log);
+    ~TLogBatch();
+    TLogBatch(const TLogBatch&) = delete;
+    TLogBatch& operator=(const TLogBatch&) = delete;
+
+private:
+    TLogFile* log_;
 };
 
 // Repeated informational lines about one window or tab (a title changed, an address read)
@@ -90,14 +133,20 @@ private:
 // itself in a loop must not fill the log. The count is told in a line of its own before the
 // next line written about that key (the first after the busy second, or a decision about it,
 // which is never left out). At most kLogLimitKeys keys are remembered; one not seen for
-// kLogLimitForgetMs is forgotten first.
+// kLogLimitForgetMs is forgotten first. Over all keys of every limit that shares a budget
+// (the program's log has one), at most kLogRepeatedLinesPerSecond such lines, the lines that
+// tell a count among them, are written in a second: twenty busy tabs write no more than one
+// busy window (its five lines and the count before the first), the rest is counted.
 constexpr int32_t kLogLinesPerKeyPerSecond = 5;
 constexpr int32_t kLogLimitKeys = 128;
 constexpr int64_t kLogLimitForgetMs = 10000;
+constexpr int32_t kLogRepeatedLinesPerSecond = 2 * kLogLinesPerKeyPerSecond;
 
 class TLogLimit {
 public:
-    TLogLimit();
+    // shared: the budget over all keys; none given, the program's log's (AppLog), when there is
+    // one when a line is admitted.
+    explicit TLogLimit(TLogBudget* shared = nullptr);
     // Whether a repeated line about key may be written at nowMs. When it may, leftOut is the
     // number of lines about key left out since the last one written (0 for none), to be told
     // before it; when it may not, the line is counted and leftOut is 0.
@@ -120,6 +169,42 @@ private:
     };
     std::vector<TKey> keys_;
     int64_t untold_ = 0;
+    TLogBudget* shared_;
+};
+
+// Notes of a kind that can come again and again from outside (a client refused, a relay let
+// go): the first kLogNotesOfAKind of a kind are written, the later ones counted, and at most one
+// line every kLogNoteCountMs tells how many more there were. A kind quiet for
+// kLogNoteQuietMs with nothing left to tell starts again with its first notes written.
+constexpr int32_t kLogNotesOfAKind = 3;
+constexpr int64_t kLogNoteCountMs = 10000;
+constexpr int64_t kLogNoteQuietMs = 60000;
+
+class TNoteLimit {
+public:
+    struct TCount {
+        int Kind;
+        int64_t Count;
+    };
+    // Whether a note of kind (a small number of the caller's) may be written at nowMs; when it
+    // may not, it is counted.
+    bool Admit(int kind, int64_t nowMs);
+    // The counts due at nowMs (kLogNoteCountMs after the kind's last written note or count),
+    // now told.
+    std::vector<TCount> Due(int64_t nowMs);
+    // When the next count is due; -1 when none waits.
+    int64_t NextDueMs() const;
+
+private:
+    struct TKind {
+        int Kind = 0;
+        int32_t Written = 0;
+        int64_t LastToldMs = 0;  // a note or a count written
+        int64_t LastMs = 0;      // a note came
+        int64_t Counted = 0;
+    };
+    // The caller's kinds: a handful.
+    std::vector<TKind> kinds_;
 };
 
 // The log's file name for a program file: its extension replaced by ".LOG".

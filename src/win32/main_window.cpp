@@ -292,8 +292,11 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_TIMER:
             if (wParam == kMonitorTimer && program_) {
+                // The tick's lines go through one opening of the log.
+                TLogBatch lines(AppLog);
                 program_->Tick();
                 MirrorCaption();
+                TellRefusedMessages();
             } else if (wParam == kEarlyLookTimer) {
                 EarlyLook();
             } else if (wParam == kTrayRetryTimer && tray_) {
@@ -367,10 +370,18 @@ void TMainWindow::LogTabChannel(const std::string& text) {
         AppLog->WriteLine(LogLevelEvent, text, true);
 }
 
+void TMainWindow::TellRefusedMessages() {
+    for (const TNoteLimit::TCount& count :
+         refusedMessages_.Due(static_cast<int64_t>(GetTickCount64())))
+        LogTabChannel("Tab messages refused: " + std::to_string(count.Count) +
+                      " more (told every " + std::to_string(kLogNoteCountMs / 1000) + " s)");
+}
+
 void TMainWindow::ReceiveTabMessages() {
     if (!tabChannel_ || !program_)
         return;
     TTabChannel* channel = tabChannel_.get();
+    TLogBatch lines(AppLog);
     for (TTabChannel::TIncoming& in : channel->Take()) {
         switch (in.Kind) {
             case TTabChannel::TIncoming::Note:
@@ -390,8 +401,10 @@ void TMainWindow::ReceiveTabMessages() {
                                                         channel->Send(relay, reply);
                                                     });
                     } catch (const TProtocolError& e) {
-                        // Page texts are hostile: a bad message goes to the log, never to a box.
-                        LogTabChannel(std::string("Tab message refused: ") + e.what());
+                        // Page texts are hostile: a bad message goes to the log, never to a box;
+                        // a few of them, then their count.
+                        if (refusedMessages_.Admit(0, static_cast<int64_t>(GetTickCount64())))
+                            LogTabChannel(std::string("Tab message refused: ") + e.what());
                     }
                 });
                 break;

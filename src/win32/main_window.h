@@ -7,6 +7,7 @@
 
 #include "monitor/program.h"
 #include "support/about.h"
+#include "support/log_file.h"
 #include "win32/about_box.h"
 #include "win32/address_reader_msaa.h"
 #include "win32/desktop_win32.h"
@@ -40,6 +41,8 @@ private:
     // Hands what the tab channel received to the program's relays.
     void ReceiveTabMessages();
     void LogTabChannel(const std::string& text);
+    // The count of refused tab messages left out of the log, once it is due (TNoteLimit).
+    void TellRefusedMessages();
     void RunEvent(const std::function<void()>& event);
     void ShowTrayMenu();
     // The notices told so far, in a box: only ever in answer to the user's click.
@@ -65,6 +68,8 @@ private:
     HWND wnd_ = nullptr;
     UINT taskbarCreated_ = 0;
     std::string shownCaption_ = "FormBrantor";
+    // A relay can carry any number of messages the program refuses: a few go to the log.
+    TNoteLimit refusedMessages_;
 
     TWin32Desktop desktop_;
     TWin32Registry registry_;

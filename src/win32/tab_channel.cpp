@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "monitor/tab_protocol.h"
+#include "support/log_file.h"
 #include "win32/wide_text.h"
 
 namespace vellomar::win32 {
@@ -14,6 +15,17 @@ constexpr ULONGLONG kRetryMs = 1000;
 // Notes beyond this many waiting for the window are counted, not kept.
 constexpr size_t kMaxNews = 1024;
 static_assert(TTabChannel::kSilentMs == 5000, "the log's note names 5 s");
+
+// The notes that other programs can have written again and again, by connecting and dropping:
+// a few of each are written, then their counts (TNoteLimit).
+enum TRepeatedNote { rnRefused, rnSilent, rnSwamped, rnNoReplies, rnStream, rnKinds };
+constexpr const char* kRepeatedNoteCounts[rnKinds] = {
+    " more clients that are not the relay were refused",
+    " more relays that said nothing for 5 s were let go",
+    " more relays that sent more than the program took in were let go",
+    " more relays that read no replies were let go",
+    " more relays' streams were refused",
+};
 
 }  // namespace
 
@@ -77,8 +89,16 @@ private:
     void CheckTimes();
     DWORD NextTimeout() const;
     void Note(std::string text) { channel_.Push({TIncoming::Note, 0, std::move(text)}); }
+    // A note of a kind that may come again and again: text() is asked for only when it is
+    // written.
+    template <typename Text>
+    void Note(TRepeatedNote kind, const Text& text) {
+        if (notes_.Admit(kind, static_cast<int64_t>(GetTickCount64())))
+            Note(text());
+    }
 
     TTabChannel& channel_;
+    TNoteLimit notes_;
     std::wstring name_;
     std::vector<std::unique_ptr<TEnd>> ends_;
     uint32_t lastRelay_ = 0;
@@ -298,9 +318,12 @@ void TTabChannel::TWorker::Accept(TEnd& end) {
         GetNamedPipeClientProcessId(end.Pipe.Get(), &pid) ? ProcessImagePath(pid) : "";
     if (!SenderAllowed(path, channel_.programPath_)) {
         // One that came and went before it could be seen leaves nothing to tell.
-        const bool gone = !PeekNamedPipe(end.Pipe.Get(), nullptr, 0, nullptr, nullptr, nullptr);
-        if (!(gone && path.empty()))
-            Note("Tab channel: refused a client that is not the relay: " + DescribePeer(pid));
+        const bool gone =
+            path.empty() && !PeekNamedPipe(end.Pipe.Get(), nullptr, 0, nullptr, nullptr, nullptr);
+        if (!gone)
+            Note(rnRefused, [&] {
+                return "Tab channel: refused a client that is not the relay: " + DescribePeer(pid);
+            });
         Recycle(end);
         return;
     }
@@ -339,13 +362,17 @@ void TTabChannel::TWorker::Received(TEnd& end) {
             end.Spoke = true;
             end.SilentUntil = 0;
             if (!channel_.PushMessage(end.Relay, std::move(message))) {
-                Note("Tab channel: a relay that sent more than the program took in was let go");
+                Note(rnSwamped, [] {
+                    return "Tab channel: a relay that sent more than the program took in was let "
+                           "go";
+                });
                 Recycle(end);
                 return;
             }
         }
     } catch (const TProtocolError& e) {
-        Note(std::string("Tab channel: a relay's stream refused: ") + e.what());
+        Note(rnStream,
+             [&] { return std::string("Tab channel: a relay's stream refused: ") + e.what(); });
         Recycle(end);
         return;
     }
@@ -393,7 +420,8 @@ void TTabChannel::TWorker::DeliverReplies() {
         for (auto& end : ends_)
             if (end->State == TEnd::Serving && end->Relay == relay) {
                 if (!end->Replies.Push(std::move(json))) {
-                    Note("Tab channel: a relay that reads no replies was let go");
+                    Note(rnNoReplies,
+                         [] { return "Tab channel: a relay that reads no replies was let go"; });
                     Recycle(*end);
                 } else {
                     StartWrite(*end);
@@ -410,6 +438,9 @@ DWORD TTabChannel::TWorker::NextTimeout() const {
         if (end->State == TEnd::Closed && end->RetryAt < next)
             next = end->RetryAt;
     }
+    const int64_t counts = notes_.NextDueMs();
+    if (counts >= 0 && static_cast<ULONGLONG>(counts) < next)
+        next = static_cast<ULONGLONG>(counts);
     if (next == ~0ull)
         return INFINITE;
     const ULONGLONG now = GetTickCount64();
@@ -418,9 +449,13 @@ DWORD TTabChannel::TWorker::NextTimeout() const {
 
 void TTabChannel::TWorker::CheckTimes() {
     const ULONGLONG now = GetTickCount64();
+    for (const TNoteLimit::TCount& count : notes_.Due(static_cast<int64_t>(now)))
+        Note("Tab channel: " + std::to_string(count.Count) + kRepeatedNoteCounts[count.Kind] +
+             " (told every " + std::to_string(kLogNoteCountMs / 1000) + " s)");
     for (auto& end : ends_) {
         if (end->State == TEnd::Serving && end->SilentUntil != 0 && now >= end->SilentUntil) {
-            Note("Tab channel: a relay that said nothing for 5 s was let go");
+            Note(rnSilent,
+                 [] { return "Tab channel: a relay that said nothing for 5 s was let go"; });
             Recycle(*end);
         } else if (end->State == TEnd::Closed && now >= end->RetryAt) {
             Listen(*end);
@@ -430,13 +465,30 @@ void TTabChannel::TWorker::CheckTimes() {
 
 void TTabChannel::TWorker::Run() {
     Open();
+    // Each wait says which event it saw, and that one is served: no other end is asked whether
+    // its event is set. The ends are listed from the one after the last served, in turn, so that
+    // a busy one holds up none of the others.
+    size_t first = 0;
+    std::vector<HANDLE> handles;
+    struct TOwner {
+        size_t End;
+        bool Write;
+    };
+    std::vector<TOwner> owners;
     for (;;) {
-        std::vector<HANDLE> handles{channel_.stop_.Get(), channel_.outgoingReady_.Get()};
-        for (const auto& end : ends_) {
-            if (end->ConnectPending || end->Arrived || end->ReadPending)
-                handles.push_back(end->ReadEvent.Get());
-            if (end->WritePending)
-                handles.push_back(end->WriteEvent.Get());
+        handles.assign({channel_.stop_.Get(), channel_.outgoingReady_.Get()});
+        owners.clear();
+        for (size_t n = 0; n < ends_.size(); ++n) {
+            const size_t index = (first + n) % ends_.size();
+            const TEnd& end = *ends_[index];
+            if (end.ConnectPending || end.Arrived || end.ReadPending) {
+                handles.push_back(end.ReadEvent.Get());
+                owners.push_back({index, false});
+            }
+            if (end.WritePending) {
+                handles.push_back(end.WriteEvent.Get());
+                owners.push_back({index, true});
+            }
         }
         const DWORD result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()),
                                                     handles.data(), FALSE, NextTimeout());
@@ -445,19 +497,19 @@ void TTabChannel::TWorker::Run() {
         if (result == WAIT_FAILED)
             throw std::runtime_error("its wait failed (error " + std::to_string(GetLastError()) +
                                      ")");
-        DeliverReplies();
-        // Every end whose event is set, in turn, so that a busy one holds up none of the others.
-        for (auto& end : ends_) {
-            TEnd& e = *end;
-            if ((e.ConnectPending || e.Arrived || e.ReadPending) &&
-                WaitForSingleObject(e.ReadEvent.Get(), 0) == WAIT_OBJECT_0) {
-                if (e.State == TEnd::Listening)
-                    Accept(e);
-                else
-                    Received(e);
-            }
-            if (e.WritePending && WaitForSingleObject(e.WriteEvent.Get(), 0) == WAIT_OBJECT_0)
+        if (result == WAIT_OBJECT_0 + 1) {
+            DeliverReplies();
+        } else if (result >= WAIT_OBJECT_0 + 2 && result < WAIT_OBJECT_0 + handles.size()) {
+            const TOwner owner = owners[result - WAIT_OBJECT_0 - 2];
+            TEnd& e = *ends_[owner.End];
+            if (owner.Write) {
                 Written(e);
+            } else if (e.State == TEnd::Listening) {
+                Accept(e);
+            } else {
+                Received(e);
+            }
+            first = (owner.End + 1) % ends_.size();
         }
         CheckTimes();
     }

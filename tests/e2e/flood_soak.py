@@ -17,6 +17,8 @@ Before the flood: the program's idle CPU (nothing on the desktop, IDLE_S seconds
 figures (private memory, handles, threads, once Wine's thread pool is idle); after it the end
 figures taken the same way, its CPU in the flood, the log's size and line counts, and how long a
 pop-up window took to be closed, at the start and at the end of the flood (while it still runs).
+VELLOMAR_FLOOD_SOURCES (a comma-separated choice of retitle, relay, drip; all of them when
+unset) keeps the sources named, so that what each costs can be measured alone.
 The figures go to soak-figures.txt in the scenario's folder. Exit code 0 when every check
 passed: the program ran throughout, every relay round answered, the last pop-up closed within a
 second, memory, handles and threads flat.
@@ -45,6 +47,18 @@ ANSWER_S = 10               # for the program to close a relay's pop-up tab
 CHURN_GAP_MS = 50
 POPUP_CLOSE_MS = 1000
 POPUP_CASE = CASES[0][2]    # an Internet Explorer pop-up, its address bar hidden
+LOG_BYTES_PER_10_MIN = 1024 * 1024  # what the flood may add to the log
+CPU_AIM = 2                 # the flood's CPU against the idle program's, at most
+SOURCES = ("retitle", "relay", "drip")
+
+
+def chosen_sources():
+    names = [n.strip() for n in os.environ.get("VELLOMAR_FLOOD_SOURCES", ",".join(SOURCES))
+             .split(",") if n.strip()]
+    unknown = [n for n in names if n not in SOURCES]
+    if unknown or not names:
+        sys.exit(f"VELLOMAR_FLOOD_SOURCES: choose among {', '.join(SOURCES)}")
+    return set(names)
 
 
 class RelayFlood:
@@ -153,7 +167,7 @@ def popup_close_ms(server, serial):
     return created[0]
 
 
-def main(checks, minutes):
+def main(checks, minutes, sources):
     wine = Wine()
     folder = scenario_dir("soak-flood")
     shutil.copy(os.environ["VELLOMAR_HOST_EXE"], folder / "vellomar-host.exe")
@@ -193,19 +207,22 @@ def main(checks, minutes):
                     "http://storm.example/"]
             for t in titles:
                 args += ["--title", t]
-            storm = FakeBrowser(wine, folder, "IEXPLORE.EXE", "storm", args)
-            storm.wait_ready()
+            if "retitle" in sources:
+                storm = FakeBrowser(wine, folder, "IEXPLORE.EXE", "storm", args)
+                storm.wait_ready()
             seconds = minutes * 60
-            churn = wine.start([str(TEST_BIN / "pipepeer.exe"), "drip", "churn.out",
-                                str(int(seconds)), str(CHURN_GAP_MS)], cwd=folder)
+            if "drip" in sources:
+                churn = wine.start([str(TEST_BIN / "pipepeer.exe"), "drip", "churn.out",
+                                    str(int(seconds)), str(CHURN_GAP_MS)], cwd=folder)
             flood_started = time.monotonic()
             cpu1 = cpu_seconds(app.proc.pid)
             flood.pid = app.proc.pid
-            relay_thread.start()
+            if "relay" in sources:
+                relay_thread.start()
             end = flood_started + seconds
             while time.monotonic() < end:
                 app._check_running()
-                if not storm.running():
+                if storm is not None and not storm.running():
                     raise AssertionError("the retitling window's browser ended")
                 time.sleep(1)
             # The last pop-up while the flood still runs.
@@ -213,12 +230,15 @@ def main(checks, minutes):
             flood_s = time.monotonic() - flood_started
             busy = (cpu_seconds(app.proc.pid) - cpu1) / flood_s
             stop.set()
-            relay_thread.join(timeout=RELAY_ROUND_S + 2 * ANSWER_S + 60)
-            storm.kill()
-            try:
-                churn.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                churn.kill()
+            if relay_thread.is_alive():
+                relay_thread.join(timeout=RELAY_ROUND_S + 2 * ANSWER_S + 60)
+            if storm is not None:
+                storm.kill()
+            if churn is not None:
+                try:
+                    churn.wait(timeout=60)
+                except subprocess.TimeoutExpired:
+                    churn.kill()
             app._check_running()
             end_figures = soak.quiet(start["threads"] - start["pool threads"])
             events = app.event_lines()
@@ -234,6 +254,8 @@ def main(checks, minutes):
             kinds[kind] = kinds.get(kind, 0) + 1
         left_out = sum(int(line.split("Lines[", 1)[1].split("]", 1)[0])
                        for line in events if line.startswith("LeftOut "))
+        if sources != set(SOURCES):
+            say(f"sources kept: {', '.join(n for n in SOURCES if n in sources)}")
         say(f"flood soak: {minutes} min; a window retitled {1000 // RETITLE_PERIOD_MS * RETITLE_STEPS} "
             f"times a second, {flood.sent} title messages through {flood.rounds} relays "
             f"({flood.sent / max(flood.sending_s, 1e-9):.0f} a second while a relay was heard, "
@@ -246,6 +268,8 @@ def main(checks, minutes):
         say(f"CPU of the program: idle {100 * idle:.1f} % of a core, in the flood "
             f"{100 * busy:.1f} %" + (f", while a relay was heard {100 * flood.heard_cpu_s / flood.sending_s:.1f} %"
                                      if flood.sending_s else ""))
+        say(f"CPU in the flood against idle: {busy / max(idle, 1e-9):.1f} times (the aim: at most "
+            f"{CPU_AIM})")
         say(f"log: {log_start} -> {log_end} bytes ({(log_end - log_start) / flood_s / 1024:.1f} "
             f"KiB a second); lines left out: {left_out}; lines by kind: " +
             ", ".join(f"{k} {v}" for k, v in sorted(kinds.items(), key=lambda kv: -kv[1])[:8]))
@@ -259,9 +283,13 @@ def main(checks, minutes):
         (folder / "soak-figures.txt").write_text("\n".join(report) + "\n")
 
         checks.equal(flood.errors, [], "every relay ran and ended")
-        checks.check(flood.rounds > 0 and not flood.unanswered,
+        checks.check((flood.rounds > 0 or "relay" not in sources) and not flood.unanswered,
                      "every relay's pop-up tab was closed (the tab channel answered)",
                      f"unanswered {flood.unanswered}")
+        log_allowed = LOG_BYTES_PER_10_MIN * flood_s / 600
+        checks.check(log_end - log_start <= log_allowed,
+                     "the log grows less than 1 MiB in ten minutes of the flood",
+                     f"{log_end - log_start} bytes in {flood_s:.0f} s, allowed {log_allowed:.0f}")
         checks.check(last_ms <= POPUP_CLOSE_MS, "a pop-up window is still closed within a second",
                      f"{last_ms:.0f} ms")
         for key in ("private", "handles", "files", "threads"):
@@ -283,4 +311,5 @@ if __name__ == "__main__":
     args = sys.argv[1:]
     if len(args) != 1 or not args[0].replace(".", "", 1).isdigit():
         sys.exit("usage: flood_soak.py MINUTES")
-    run_scenario(lambda checks: main(checks, float(args[0])))
+    kept = chosen_sources()
+    run_scenario(lambda checks: main(checks, float(args[0]), kept))

@@ -8,6 +8,7 @@ gives up on a vellomar.exe that takes its hello and never answers: it tells the 
 "unanswered", says so on stderr and ends, so that the browser can start a new one; before one
 that reads nothing it gives up on a write after 4 s, and keeps at most 256 of the browser's
 messages and ends."""
+import re
 import shutil
 import time
 
@@ -67,8 +68,20 @@ def churn(checks, wine):
         checks.equal(held, ["held=16"], "16 silent clients took every end")
         checks.equal(dropped["dropped"], "16", "and the program let each of them go")
         print(f"16 silent clients let go after {dropped['ms']} ms")
-        checks.check(sum("said nothing for 5 s" in line for line in app.event_lines()) >= 16,
-                     "the log says so", app.event_lines()[-3:])
+        # The first few are written one by one, the others in a count that follows (every 10 s).
+        def told_silent():
+            told = 0
+            for line in app.event_lines():
+                if "said nothing for 5 s" not in line:
+                    continue
+                count = re.match(r"Tab channel: (\d+) more ", line)
+                told += int(count.group(1)) if count else 1
+            return told
+        try:
+            wait_for(lambda: told_silent() >= 16, 30, "the log to tell every silent client")
+        except AssertionError:
+            pass
+        checks.check(told_silent() >= 16, "the log says so", app.event_lines()[-3:])
         popup_closed(checks, wine, relay_exe, "16 silent clients")
         app.end_session()
         app.wait_exit(30)

@@ -4,7 +4,9 @@
 // to the browser. It decides nothing: it checks who started it, how long a message is and,
 // through the system, that the pipe's server is vellomar.exe beside it; then it passes bytes.
 // When the program does not answer a hello, or take a message, within kAnswerMs, it tells the
-// extension ("unanswered") and ends, so that the browser starts a fresh relay.
+// extension ("unanswered") and ends, so that the browser starts a fresh relay. What it relays
+// passes TTitleGate first: whatever feeds the relay, a tab's titles reach the program at most
+// four times a second, and a repeated title not at all.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 
 #include "monitor/relay_queue.h"
 #include "monitor/tab_protocol.h"
+#include "monitor/title_gate.h"
 #include "win32/tab_pipe.h"
 
 namespace vellomar::win32 {
@@ -29,6 +32,9 @@ constexpr int kTriesPerName = 4;
 // browser's stream broken).
 constexpr int kExitUnanswered = 4;
 constexpr int kExitSwamped = 5;
+// At most this much goes to the program in one write.
+constexpr size_t kBatchMessages = 64;
+constexpr size_t kBatchBytes = 64 * 1024;
 
 // What the browser's reader thread hands to the main thread: the messages waiting to be
 // relayed, within TRelayQueue's bounds.
@@ -115,8 +121,12 @@ private:
     bool StartRead();
     // Reads what the program sent; false when the connection ended.
     bool Received();
-    TSent SendToProgram(const std::string& json);
-    TSent Relay(const std::string& json);
+    // Messages written in one write: a burst costs the program one wake-up, not one each.
+    TSent SendToProgram(const std::vector<std::string>& messages);
+    TSent SendToProgram(const std::string& json) {
+        return SendToProgram(std::vector<std::string>{json});
+    }
+    TSent Relay(const std::vector<std::string>& messages);
     void ProgramLost();
     // what: what it did not answer.
     int Unanswered(const char* what);
@@ -135,6 +145,10 @@ private:
     enum class TReach { Unknown, Yes, No } reach_ = TReach::Unknown;
     // While a hello waits for its answer: by when it must come (GetTickCount64), else 0.
     ULONGLONG answerBy_ = 0;
+    TTitleGate gate_;
+    // What the gate let through, relayed one at a time in this order; a few at most, or the
+    // titles held at the end.
+    std::deque<std::string> ready_;
 };
 
 bool TRelay::WriteToBrowser(const std::string& json) {
@@ -232,10 +246,15 @@ bool TRelay::Received() {
     return StartRead();
 }
 
-TRelay::TSent TRelay::SendToProgram(const std::string& json) {
+TRelay::TSent TRelay::SendToProgram(const std::vector<std::string>& messages) {
     if (!pipe_ && !Connect())
         return TSent::Lost;
-    const std::string bytes = FrameMessage(json);
+    std::string bytes;
+    bool hello = false;
+    for (const std::string& json : messages) {
+        bytes += FrameMessage(json);
+        hello = hello || IsHello(json);
+    }
     OVERLAPPED io{};
     io.hEvent = writeEvent_.Get();
     ResetEvent(writeEvent_.Get());
@@ -257,7 +276,7 @@ TRelay::TSent TRelay::SendToProgram(const std::string& json) {
         Disconnect();
         return TSent::Lost;
     }
-    if (answerBy_ == 0 && IsHello(json))
+    if (answerBy_ == 0 && hello)
         answerBy_ = GetTickCount64() + kAnswerMs;
     return TSent::Yes;
 }
@@ -278,8 +297,8 @@ int TRelay::Unanswered(const char* what) {
     return kExitUnanswered;
 }
 
-TRelay::TSent TRelay::Relay(const std::string& json) {
-    if (reach_ == TReach::No && !IsHello(json)) {
+TRelay::TSent TRelay::Relay(const std::vector<std::string>& messages) {
+    if (reach_ == TReach::No && !IsHello(messages.front())) {
         // Back again: greet it first, so that its answer tells the extension.
         const TSent greeted = SendToProgram("{\"type\":\"hello\"}");
         if (greeted == TSent::Unanswered || greeted == TSent::Aborted)
@@ -287,7 +306,7 @@ TRelay::TSent TRelay::Relay(const std::string& json) {
         if (greeted == TSent::Yes)
             reach_ = TReach::Yes;
     }
-    const TSent sent = SendToProgram(json);
+    const TSent sent = SendToProgram(messages);
     if (sent == TSent::Yes)
         reach_ = TReach::Yes;
     else if (sent == TSent::Lost)
@@ -296,6 +315,7 @@ TRelay::TSent TRelay::Relay(const std::string& json) {
 }
 
 int TRelay::Run() {
+    std::vector<std::string> passed, waiting;
     for (;;) {
         if (readPending_ && WaitForSingleObject(readEvent_.Get(), 0) == WAIT_OBJECT_0 &&
             !Received())
@@ -306,35 +326,70 @@ int TRelay::Run() {
         }
         if (answerBy_ != 0 && GetTickCount64() >= answerBy_)
             return Unanswered("a hello");
-        // One message at a time: what waits stays in the bounded queue, and the program's
-        // answers are read between two messages.
-        std::string message;
-        bool have = false;
+        // What waits is taken whole into the gate, and what it lets through goes to the program
+        // in writes of up to kBatchMessages; the program's answers are read between two.
         bool ended = false;
         int code = 0;
-        {
-            std::lock_guard<std::mutex> lock(input_.Mutex);
-            have = !input_.Messages.Empty();
-            if (have)
-                message = input_.Messages.Pop();
-            ended = input_.Ended;
-            code = input_.ExitCode;
+        if (ready_.empty()) {
+            waiting.clear();
+            {
+                std::lock_guard<std::mutex> lock(input_.Mutex);
+                while (!input_.Messages.Empty())
+                    waiting.push_back(input_.Messages.Pop());
+                ended = input_.Ended;
+                code = input_.ExitCode;
+            }
+            const auto nowMs = static_cast<int64_t>(GetTickCount64());
+            for (std::string& message : waiting) {
+                passed.clear();
+                gate_.Offer(std::move(message), nowMs, passed);
+                ready_.insert(ready_.end(), passed.begin(), passed.end());
+            }
         }
-        if (have) {
-            if (Relay(message) == TSent::Unanswered)
+        const auto nowMs = static_cast<int64_t>(GetTickCount64());
+        const int64_t dueMs = gate_.NextDueMs();
+        if (dueMs >= 0 && dueMs + TTitleGate::kGatherMs <= nowMs) {
+            passed.clear();
+            gate_.Due(nowMs, passed);
+            ready_.insert(ready_.end(), passed.begin(), passed.end());
+        }
+        if (!ready_.empty()) {
+            std::vector<std::string> batch;
+            size_t bytes = 0;
+            while (!ready_.empty() && batch.size() < kBatchMessages && bytes < kBatchBytes) {
+                bytes += ready_.front().size();
+                batch.push_back(std::move(ready_.front()));
+                ready_.pop_front();
+            }
+            if (Relay(batch) == TSent::Unanswered)
                 return Unanswered("it took no message");
             continue;
         }
         if (ended) {
+            // The titles still held go before the relay's bye, unless what waited was dropped.
+            passed.clear();
+            if (code != kExitSwamped)
+                gate_.Flush(passed);
+            if (!passed.empty()) {
+                ready_.insert(ready_.end(), passed.begin(), passed.end());
+                continue;
+            }
             if (pipe_)
                 SendToProgram("{\"type\":\"bye\"}");
             Disconnect();
             return code;
         }
         DWORD timeout = INFINITE;
-        if (answerBy_ != 0) {
-            const ULONGLONG now = GetTickCount64();
+        const ULONGLONG now = GetTickCount64();
+        if (answerBy_ != 0)
             timeout = answerBy_ > now ? static_cast<DWORD>(answerBy_ - now) : 0;
+        const int64_t nextMs = gate_.NextDueMs();
+        if (nextMs >= 0) {
+            const int64_t wakeMs = nextMs + TTitleGate::kGatherMs;
+            const auto untilDue = static_cast<DWORD>(
+                wakeMs > static_cast<int64_t>(now) ? wakeMs - static_cast<int64_t>(now) : 0);
+            if (untilDue < timeout)
+                timeout = untilDue;
         }
         HANDLE handles[2] = {input_.Ready.Get(), readEvent_.Get()};
         if (WaitForMultipleObjects(readPending_ ? 2 : 1, handles, FALSE, timeout) == WAIT_FAILED)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -410,6 +411,53 @@ TEST_F(LogCap, OffsetsPastTwoAndFourGiBAreReadWhole) {
 
 }  // namespace log_cap
 
+// A file system that counts how often a file is opened.
+class TCountingFileSystem : public sim::TPosixFileSystem {
+public:
+    int Opens = 0;
+    std::FILE* Open(const std::string& name, const char* mode) override {
+        ++Opens;
+        return TPosixFileSystem::Open(name, mode);
+    }
+};
+
+TEST(LogFile, TheLinesOfABatchGoThroughOneOpeningAndAreTheSameBytes) {
+    // Twelve lines, the log passing its cap on the way, written with and without a batch: the
+    // same files, and a batch opens the file once per file it writes to.
+    TempDir dirs[2];
+    sim::TFakeClock clock(SampleTime());
+    TCountingFileSystem files;
+    FileSystem = &files;
+    std::vector<std::string> logs, olds;
+    std::vector<int> opens;
+    for (bool batched : {false, true}) {
+        const std::string name = dirs[batched].File("a.LOG");
+        TLogFile log(name, false, clock);
+        log.LevelMask = LogLevelAll;
+        log.MaxSize = 300;
+        files.Opens = 0;
+        {
+            TLogBatch batch(batched ? &log : nullptr);
+            TLogBatch inner(batched ? &log : nullptr);  // batches nest
+            for (int i = 0; i < 12; ++i)
+                log.WriteLine(LogLevelEvent, "line " + std::to_string(i) + " of the event", true);
+        }
+        opens.push_back(files.Opens);
+        logs.push_back(ReadFileBytes(name));
+        olds.push_back(ReadFileBytes(name + ".1"));
+        // Closed when the batch ended: a log deleted then is started again.
+        std::filesystem::remove(name);
+        log.WriteLine(LogLevelEvent, "after", true);
+        EXPECT_NE(ReadFileBytes(name).find("------ Start ---"), std::string::npos);
+    }
+    FileSystem = nullptr;
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(olds[0], olds[1]);
+    EXPECT_FALSE(olds[0].empty()) << "the cap was passed";
+    EXPECT_EQ(opens[0] > 12, true);
+    EXPECT_LE(opens[1], 6) << "one opening for each file, and the new file's own";
+}
+
 TEST(LogLimit, ALineStormOfOneKeyIsCountedAndToldWithTheNextLineWritten) {
     struct Case {
         const char* what;
@@ -469,6 +517,73 @@ TEST(LogLimit, ItRemembersABoundedNumberOfKeys) {
     EXPECT_EQ(busyWritten, 2 * kLogLinesPerKeyPerSecond);
     EXPECT_EQ(busyTold + limit.Take(0x100), 400 - busyWritten);
     EXPECT_EQ(limit.Untold(), 0);
+}
+
+TEST(LogLimit, ManyBusyKeysShareOneBudgetAndEveryLineIsWrittenOrCounted) {
+    // Twenty tabs of two relays (a limit each), each retitled every 20 ms for 3 s: over all of
+    // them at most kLogRepeatedLinesPerSecond lines a second, those that tell a count among
+    // them, and no line unaccounted for.
+    TLogBudget budget;
+    TLogLimit first(&budget), other(&budget);
+    constexpr int kTabs = 20;
+    std::map<int64_t, int64_t> linesBySecond;
+    int64_t written = 0, told = 0, offered = 0, leftOut = 0;
+    for (int64_t now = 0; now < 3000; now += 20)
+        for (int tab = 0; tab < kTabs; ++tab) {
+            TLogLimit& limit = tab % 2 ? first : other;
+            ++offered;
+            if (!limit.Admit(static_cast<uint64_t>(tab), now, leftOut))
+                continue;
+            ++written;
+            told += leftOut;
+            linesBySecond[now / 1000] += 1 + (leftOut > 0 ? 1 : 0);
+        }
+    for (const auto& [second, lines] : linesBySecond)
+        EXPECT_LE(lines, kLogRepeatedLinesPerSecond) << "second " << second;
+    EXPECT_GE(written, 3 * kLogLinesPerKeyPerSecond);
+    int64_t pending = 0;
+    for (int tab = 0; tab < kTabs; ++tab)
+        pending += (tab % 2 ? first : other).Take(static_cast<uint64_t>(tab));
+    EXPECT_EQ(written + told + pending, offered);
+    EXPECT_EQ(first.Untold() + other.Untold(), 0);
+    EXPECT_GT(budget.Refused(), 0);
+}
+
+TEST(NoteLimit, ANoteThatComesAgainAndAgainIsWrittenAFewTimesThenCountedEveryTenSeconds) {
+    // A client refused every 50 ms for a minute, the timer asked when a count is due, beside
+    // another kind's single note; then a quiet minute, and the next note is written again.
+    TNoteLimit limit;
+    constexpr int kRefused = 1, kSilent = 2;
+    int64_t written = 0, counted = 0, offered = 0;
+    std::vector<int64_t> countTimes;
+    auto due = [&](int64_t now) {
+        for (const TNoteLimit::TCount& c : limit.Due(now)) {
+            EXPECT_EQ(c.Kind, kRefused);
+            counted += c.Count;
+            countTimes.push_back(now);
+        }
+    };
+    for (int64_t now = 0; now < 60000; now += 50) {
+        ++offered;
+        written += limit.Admit(kRefused, now) ? 1 : 0;
+        if (now == 30000) {
+            EXPECT_TRUE(limit.Admit(kSilent, now)) << "another kind is not held back";
+        }
+        if (limit.NextDueMs() >= 0 && limit.NextDueMs() <= now)
+            due(now);
+    }
+    ASSERT_GE(limit.NextDueMs(), 60000);
+    due(limit.NextDueMs());
+    EXPECT_EQ(limit.NextDueMs(), -1);
+    EXPECT_EQ(written, kLogNotesOfAKind);
+    EXPECT_EQ(written + counted, offered);
+    ASSERT_FALSE(countTimes.empty());
+    for (size_t i = 1; i < countTimes.size(); ++i)
+        EXPECT_GE(countTimes[i] - countTimes[i - 1], kLogNoteCountMs);
+    EXPECT_LE(countTimes.size(), 7u);
+
+    const int64_t later = countTimes.back() + kLogNoteQuietMs;
+    EXPECT_TRUE(limit.Admit(kRefused, later)) << "a quiet kind's next note is written";
 }
 
 }  // namespace
