@@ -29,6 +29,7 @@ void TTitleGate::Offer(std::string message, int64_t nowMs, std::vector<std::stri
             ReleaseTab(event.Opener, nowMs, out);
             [[fallthrough]];
         case tkClick:
+        case tkOpens:
         case tkCommitted:
         case tkRemoved:
             ReleaseTab(event.Tab, nowMs, out);
