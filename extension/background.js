@@ -6,10 +6,25 @@ const MAX_TEXT = 2048;
 // Vellomar may close a tab at once; the tab is closed once its page has committed, since a
 // tab closed in its very first moments can leave the browser's bookkeeping behind.
 const CLOSE_WITHOUT_COMMIT_MS = 3000;
-const RETRY_MS = 5000;
+// A host that ended is started again after these waits, the last one repeated until Vellomar
+// answers; a host that runs while Vellomar does not is greeted again this often, so that it
+// tries again. Only one attempt ever waits.
+const RECONNECT_MS = [500, 1000, 2000, 4000];
+const HELLO_MS = 2000;
+// What may wait to be sent: beyond it, titles give way first (the oldest of a tab that has a
+// later one waiting), then commits; an opening, a click or a removal never does, up to a hard
+// bound that only a broken browser reaches.
+const QUEUE_MESSAGES = 256;
+const QUEUE_BYTES = 1 << 20;
+const QUEUE_HARD_MESSAGES = 4 * QUEUE_MESSAGES;
+// A tab's title goes out at most this often; the last one always goes.
+const TITLE_MS = 250;
 
 let port = null;
-let lastAttempt = 0;
+// Whether Vellomar answered on this port.
+let connected = false;
+let failures = 0;
+let retryTimer = null;
 // Tabs that a page opened, and the tabs that opened them.
 const involved = new Set();
 const committed = new Set();
@@ -31,13 +46,15 @@ const WINDOW_GONE_MS = 10000;
 // Tabs removed while the first count is being taken, so that it does not bring them back.
 let removedEarly = new Set();
 
-// The button's texts are in the browser's language (_locales; English where it has none).
-function showState(connected) {
-    chrome.action.setBadgeText({ text: connected ? "" : chrome.i18n.getMessage("badgeOff") });
+// The button's texts are in the browser's language (_locales; English where it has none). Off,
+// its title says why: Vellomar not running (the host says so), not answering (the host gave up
+// on it), or no host at all (not installed, or it ended).
+const OFF_TITLES = { unreachable: "titleUnreachable", notRunning: "titleNotRunning", notAnswering: "titleNotAnswering" };
+function showState(on, reason = "unreachable") {
+    connected = on;
+    chrome.action.setBadgeText({ text: on ? "" : chrome.i18n.getMessage("badgeOff") });
     chrome.action.setBadgeBackgroundColor({ color: "#b00020" });
-    chrome.action.setTitle({
-        title: connected ? chrome.i18n.getMessage("titleWatched") : chrome.i18n.getMessage("titleUnreachable"),
-    });
+    chrome.action.setTitle({ title: chrome.i18n.getMessage(on ? "titleWatched" : OFF_TITLES[reason]) });
 }
 
 // A text as Vellomar takes it: well-formed (lone surrogates replaced) and of bounded length.
@@ -47,42 +64,172 @@ function text(value) {
     return s.toWellFormed();
 }
 
+// One attempt waits at a time: a new host after a wait that grows, or a new hello to a host
+// whose Vellomar did not answer. Timers of a worker that the browser stops are lost, and the
+// next start connects anew.
+function retry(what, ms) {
+    if (retryTimer !== null) return;
+    retryTimer = setTimeout(() => {
+        retryTimer = null;
+        what();
+    }, ms);
+}
+function reconnectLater() {
+    retry(connect, RECONNECT_MS[Math.min(failures, RECONNECT_MS.length - 1)]);
+    failures++;
+}
+function helloLater() {
+    retry(() => {
+        if (!port || connected) return;
+        post({ type: "hello" });
+        helloLater();
+    }, HELLO_MS);
+}
+
 function connect() {
-    lastAttempt = Date.now();
+    if (port) return;
+    let opened;
     try {
-        port = chrome.runtime.connectNative(HOST);
+        opened = chrome.runtime.connectNative(HOST);
     } catch (e) {
-        port = null;
         showState(false);
+        reconnectLater();
         return;
     }
-    port.onMessage.addListener(onVerdict);
-    port.onDisconnect.addListener(() => {
-        void chrome.runtime.lastError;
-        port = null;
-        showState(false);
+    port = opened;
+    // A host that gave up on Vellomar says so as it ends; any other end is the host's own
+    // (not installed, or ended).
+    let gaveUp = false;
+    opened.onMessage.addListener((message) => {
+        if (port !== opened) return;
+        if (message?.type === "unanswered") gaveUp = true;
+        else if (message?.type === "ready") gaveUp = false;
+        onVerdict(message);
     });
-    port.postMessage({ type: "hello" });
+    opened.onDisconnect.addListener(() => {
+        void chrome.runtime.lastError;
+        if (port !== opened) return;
+        port = null;
+        showState(false, gaveUp ? "notAnswering" : "unreachable");
+        if (retryTimer !== null) {
+            clearTimeout(retryTimer);
+            retryTimer = null;
+        }
+        reconnectLater();
+    });
+    post({ type: "hello" });
 }
 
 function post(message) {
-    if (!port && Date.now() - lastAttempt >= RETRY_MS) connect();
     if (!port) return;
     try {
         port.postMessage(message);
     } catch (e) {
-        port = null;
-        showState(false);
+        // The port is gone; its onDisconnect starts the next attempt.
     }
 }
 
-// Messages leave in the order of their events, even when one waits for a look-up.
-let queue = Promise.resolve();
-function report(build) {
-    queue = queue
-        .then(build)
-        .then((message) => message && post(message))
-        .catch(() => {});
+// Messages leave in the order of their events, even when one waits for a look-up. Each entry
+// is a message or a function that makes one (null when there is nothing to send).
+const outgoing = [];
+let outgoingBytes = 0;
+let pumping = false;
+// At most three bytes of UTF-8 for each character of its JSON; one still to be made (an
+// opening, which waits for look-ups) counts as large as an opening can be.
+const UNMADE_BYTES = 3 * (2 * MAX_TEXT + 256);
+const sizeOf = (message) => (typeof message === "function" ? UNMADE_BYTES : 3 * JSON.stringify(message).length);
+
+function dropOne() {
+    // The first entry may be the one being made.
+    const candidates = pumping ? outgoing.slice(1) : outgoing;
+    const waitingTitles = candidates.filter((e) => e.kind === "title");
+    const superseded = waitingTitles.find((e, i) => waitingTitles.slice(i + 1).some((later) => later.tab === e.tab));
+    const victim = superseded ?? waitingTitles[0] ?? candidates.find((e) => e.kind === "committed");
+    if (!victim) return false;
+    outgoing.splice(outgoing.indexOf(victim), 1);
+    outgoingBytes -= victim.bytes;
+    return true;
+}
+function report(build, kind = "opened", tab = null) {
+    const entry = { build, kind, tab, bytes: sizeOf(build) };
+    outgoing.push(entry);
+    outgoingBytes += entry.bytes;
+    while ((outgoing.length > QUEUE_MESSAGES || outgoingBytes > QUEUE_BYTES) && dropOne()) {}
+    if (outgoing.length > QUEUE_HARD_MESSAGES) {
+        outgoing.splice(outgoing.indexOf(entry), 1);
+        outgoingBytes -= entry.bytes;
+    }
+    pump();
+}
+async function pump() {
+    if (pumping) return;
+    pumping = true;
+    try {
+        while (outgoing.length) {
+            const entry = outgoing[0];
+            let message = entry.build;
+            try {
+                if (typeof message === "function") message = await message();
+            } catch (e) {
+                message = null;
+            }
+            // The entry may have been dropped while it was being made: it is always the first.
+            if (outgoing[0] === entry) {
+                outgoing.shift();
+                outgoingBytes -= entry.bytes;
+            }
+            if (message) post(message);
+        }
+    } finally {
+        pumping = false;
+    }
+}
+
+// A tab's titles: a title that is the last one sent again is not sent, and within TITLE_MS of
+// the last one sent only the latest waits, to go when the time is up.
+const titles = new Map();
+function reportTitle(tab, title) {
+    let state = titles.get(tab);
+    if (!state) titles.set(tab, (state = { sent: null, at: 0, waiting: null, timer: null }));
+    if (state.timer !== null) {
+        state.waiting = title;
+        return;
+    }
+    if (title === state.sent) return;
+    const wait = state.at + TITLE_MS - Date.now();
+    if (wait <= 0) {
+        sendTitle(tab, state, title);
+        return;
+    }
+    state.waiting = title;
+    state.timer = setTimeout(() => flushTitle(tab), wait);
+}
+function sendTitle(tab, state, title) {
+    state.sent = title;
+    state.at = Date.now();
+    report({ type: "title", tab, title }, "title", tab);
+}
+// The waiting title goes now, before what is about to follow it (a commit, a removal).
+function flushTitle(tab) {
+    const state = titles.get(tab);
+    if (!state) return;
+    if (state.timer !== null) clearTimeout(state.timer);
+    state.timer = null;
+    const title = state.waiting;
+    state.waiting = null;
+    if (title !== null && title !== state.sent) {
+        sendTitle(tab, state, title);
+        // Later changes wait their turn again.
+        state.timer = setTimeout(() => flushTitle(tab), TITLE_MS);
+    }
+}
+// The tab's page ends (a commit of another, or the tab's removal): its last title goes first,
+// and the next page's titles are news again.
+function endTitles(tab) {
+    flushTitle(tab);
+    const state = titles.get(tab);
+    if (state?.timer) clearTimeout(state.timer);
+    titles.delete(tab);
 }
 
 function closeTab(tab) {
@@ -93,10 +240,15 @@ function closeTab(tab) {
 function onVerdict(message) {
     if (!message || typeof message !== "object") return;
     if (message.type === "ready") {
+        failures = 0;
         showState(true);
     } else if (message.type === "unreachable") {
-        // The relay runs, but Vellomar itself does not.
-        showState(false);
+        // The relay runs, but Vellomar itself does not: greeted again, it tries again.
+        showState(false, "notRunning");
+        helloLater();
+    } else if (message.type === "unanswered") {
+        // Vellomar runs but did not answer; the host ends, and a new one is started.
+        showState(false, "notAnswering");
     } else if (message.type === "close" && Number.isInteger(message.tab)) {
         if (committed.has(message.tab)) closeTab(message.tab);
         else if (!closeWhenCommitted.has(message.tab))
@@ -159,15 +311,17 @@ chrome.webNavigation.onCommitted.addListener((details) => {
         closeTab(details.tabId);
         return;
     }
-    if (involved.has(details.tabId))
-        report(() => ({
+    if (involved.has(details.tabId)) {
+        endTitles(details.tabId);
+        report({
             type: "committed",
             tab: details.tabId,
             url: text(details.url),
             // How the navigation came about, as the browser tells it.
             transition: text(details.transitionType ?? ""),
             qualifiers: (details.transitionQualifiers ?? []).slice(0, 16).map((q) => text(q)),
-        }));
+        }, "committed", details.tabId);
+    }
 });
 
 const CONTROLS = new Set(["link", "control", "submit", "menu"]);
@@ -176,7 +330,7 @@ chrome.runtime.onMessage.addListener((message, sender) => {
     const tab = sender.tab.id;
     const top = sender.frameId === 0;
     if (message?.type === "click" && typeof message.url === "string" && CONTROLS.has(message.control)) {
-        report(() => ({
+        report({
             type: "click",
             tab,
             control: message.control,
@@ -184,11 +338,11 @@ chrome.runtime.onMessage.addListener((message, sender) => {
             // Any frame may tell of a click; which frame it was, the browser says.
             origin: top ? "" : text(message.origin || sender.origin || "null"),
             follows: message.follows === true,
-        }));
+        }, "click", tab);
     } else if (!top) {
         // Titles and closes are the top frame's alone.
     } else if (message?.type === "title" && typeof message.title === "string" && involved.has(tab)) {
-        report(() => ({ type: "title", tab, title: text(message.title) }));
+        reportTitle(tab, text(message.title));
     } else if (message?.type === "closing") {
         closingThemselves.set(tab, Date.now());
     }
@@ -258,7 +412,9 @@ chrome.tabs.onRemoved.addListener((tab, removeInfo) => {
         const pageClosed = said !== undefined && removedAt - said < CLOSING_WORD_MS;
         const message = { type: "removed", tab, windowClosing, pageClosed };
         if (windowClosing && count > 0) message.windowTabs = count;
-        report(() => message);
+        // After the tab's last title.
+        endTitles(tab);
+        report(message, "removed", tab);
     }, REMOVED_DELAY_MS);
 });
 
