@@ -2,16 +2,31 @@
 // extension installed and the Linux build of the tab host registered for it, driven by
 // puppeteer-core (CDP for Chromium, WebDriver BiDi for Firefox) against pages served on this
 // computer. Every scenario of the table runs in the same browser, one after another; the table,
-// the pages and the expected results are the same for both browsers, and only `browsers` below
-// knows how each one starts, takes the extension, finds the host and shows the button's badge.
+// the pages and the expected results are the same for both browsers, and only the `browsers`
+// layer of browsers.mjs knows how each one starts, takes the extension, finds the host and shows
+// the button's badge.
 //
 //   node tabs_e2e.mjs --browser chromium|firefox --host build/native/tests/browser/vellomar-tabhost --extension extension
-import puppeteer from "puppeteer-core";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
+import {
+    DEADLINE_MS,
+    closedWithin,
+    escaped,
+    hostLog,
+    opened,
+    paintedFrame,
+    percentile,
+    readList,
+    recordText,
+    serveSite,
+    site,
+    startBrowser as startBrowserIn,
+    until,
+    writeList,
+} from "./browsers.mjs";
 
 const { values: opts } = parseArgs({
     options: {
@@ -31,270 +46,8 @@ if (!opts.host || !opts.extension || !["chromium", "firefox"].includes(opts.brow
     process.exit(2);
 }
 const wallStart = Date.now();
-const HOST_NAME = "com.quarnel.vellomar";
-const DEADLINE_MS = 20000;
-// The host's manifests as the installer ships them; only the program's path differs here.
-const PACKAGING = path.resolve(import.meta.dirname, "../../packaging");
-// ---- list files as the program keeps them ----
-function recordText(title, url, flag = 0) {
-    return ["", title, url, "", String(flag), "0", "0"].join("\x01");
-}
-function writeList(file, records) {
-    const parts = [Buffer.alloc(8)];
-    parts[0].writeUInt32LE(1, 0);
-    parts[0].writeInt32LE(records.length, 4);
-    for (const text of records) {
-        const bytes = Buffer.from(text, "utf8");
-        const length = Buffer.alloc(2);
-        length.writeInt16LE(bytes.length, 0);
-        parts.push(length, bytes);
-    }
-    fs.writeFileSync(file, Buffer.concat(parts));
-}
-function readList(file) {
-    if (!fs.existsSync(file)) return [];
-    const data = fs.readFileSync(file);
-    const count = data.readInt32LE(4);
-    const out = [];
-    let at = 8;
-    for (let i = 0; i < count; ++i) {
-        const length = data.readInt16LE(at);
-        at += 2;
-        const fields = data.subarray(at, at + Math.max(length, 0)).toString("utf8").split("\x01");
-        at += Math.max(length, 0);
-        out.push({ title: fields[1], url: fields[2], mark: fields[3], flag: Number(fields[4]) });
-    }
-    return out;
-}
 
-// ---- the pages ----
-let port = 0;
-const site = (name) => `http://${name}.localhost:${port}`;
-const titled = (title, body = "") =>
-    `<!doctype html><html><head><title>${title}</title></head><body>${body}</body></html>`;
-const pages = {
-    "/advert.html": () => titled("Advert", "Buy now"),
-    "/story.html": () => titled("Story", "The story"),
-    "/welcome.html": () => titled("Welcome", "A friend's pop-up"),
-    "/casino.html": () => titled("Casino", "Spin"),
-    "/click-anywhere.html": () =>
-        titled(
-            "Click anywhere",
-            `<div style="height:600px">Read on</div><script>
-            document.addEventListener("click", () => window.open("${site("ads")}/advert.html"));
-            </script>`,
-        ),
-    "/link.html": () => titled("Links", `<a id="go" href="${site("news")}/story.html" target="_blank">Story</a>`),
-    "/casino-link.html": () =>
-        titled("Casino link", `<a id="go" href="${site("ads")}/casino.html" target="_blank">Casino</a>`),
-    // A click on text, no control: the advert's window is a pop-up.
-    "/popup.html": () =>
-        titled(
-            "Pop-up",
-            `<p id="go" onclick="window.open('${site("ads")}/advert.html','ad','width=320,height=240')">Read on</p>`,
-        ),
-    // A sign-in window that closes itself once done.
-    "/signed-in.html": () => titled("Signed in", `<script>setTimeout(() => window.close(), 700)</script>`),
-    "/sign-in-closes.html": () =>
-        titled(
-            "Sign in",
-            `<button id="go" onclick="window.open('${site("accounts")}/signed-in.html','login2','width=320,height=240')">Sign in</button>`,
-        ),
-    "/slow-popup.html": () =>
-        titled("Slow pop-up", `<p id="go" onclick="window.open('${site("ads")}/slow.html')">Read on</p>`),
-    // A same-site "Sign in" button's sized window is what the user asked for.
-    "/sign-in.html": () =>
-        titled(
-            "Sign in",
-            `<button id="go" onclick="window.open('${site("accounts")}/story.html','login','width=320,height=240')">Sign in</button>`,
-        ),
-    // A link inside a web component's open shadow root.
-    "/shadow.html": () =>
-        titled(
-            "Shadow",
-            `<x-card id="card"></x-card><script>
-            const root = document.getElementById("card").attachShadow({ mode: "open" });
-            root.innerHTML = '<a id="go" href="${site("news")}/story.html" target="_blank"><span>Story</span></a>';
-            </script>`,
-        ),
-    // An SVG link: its href is an animated string.
-    "/svg.html": () =>
-        titled(
-            "SVG",
-            `<svg width="200" height="100"><a id="go" href="${site("news")}/story.html" target="_blank">
-            <rect width="200" height="100" fill="blue"/></a></svg>`,
-        ),
-    // A player of another site in a frame, with a link.
-    "/player.html": () => titled("Player", `<a id="go" href="${site("news")}/story.html" target="_blank">Watch on the site</a>`),
-    "/framed.html": () =>
-        titled("Framed", `<iframe id="f" src="${site("video")}/player.html" width="300" height="100"></iframe>`),
-    // A blank window its opener writes an advert into.
-    "/blank.html": () =>
-        titled(
-            "Blank",
-            `<p id="go" onclick="const w = window.open('', 'ad', 'width=320,height=240'); w.document.write('<b>Buy</b>')">Read on</p>`,
-        ),
-    // Every click opens a pop-under, and the link the user follows goes on in the tab.
-    "/pop-under.html": () =>
-        titled(
-            "Pop-under",
-            `<a id="go" href="${site("news")}/redirect">Story</a><script>
-            document.addEventListener("click", () => window.open("${site("ads")}/advert.html"));
-            </script>`,
-        ),
-    "/friend.html": () =>
-        titled(
-            "Friend",
-            `<button id="go" onclick="window.open('${site("friend")}/welcome.html','w','width=320,height=240')">Go</button>`,
-        ),
-    // Pages of everyday sites the scenarios below open, each with a title of its own.
-    ...Object.fromEntries(
-        ["Forecast", "Basket", "Results", "Book", "Atlas", "Clip", "Inbox", "Account", "Teaser", "Recipe", "Offer"].map(
-            (title) => [`/${title.toLowerCase()}.html`, () => titled(title, title)],
-        ),
-    ),
-    // A page that, as the user closes it, says that it closed itself.
-    "/clingy.html": () =>
-        titled(
-            "Clingy",
-            `<script>
-            const claim = () => { window.close(); window.dispatchEvent(new Event("vellomar-close-called")); };
-            addEventListener("beforeunload", claim);
-            addEventListener("pagehide", claim);
-            addEventListener("visibilitychange", claim);
-            </script>`,
-        ),
-    "/clingy-link.html": () =>
-        titled("Clingy link", `<a id="go" href="${site("deals")}/clingy.html" target="_blank">Deals</a>`),
-    // An image map: one area of the picture is a link.
-    "/map.html": () =>
-        titled(
-            "Image map",
-            `<img id="go" src="/map.png" usemap="#areas" width="128" height="128" alt="">
-            <map name="areas"><area shape="rect" coords="0,0,128,64" href="${site("weather")}/forecast.html" target="_blank" alt="Forecast"></map>`,
-        ),
-    "/keyboard.html": () =>
-        titled("Keyboard", `<p>Shop</p><a id="go" href="${site("shop")}/basket.html" target="_blank">Basket</a>`),
-    // Forms the user submits into a new tab: by Enter in the field, and by a button's own target.
-    "/search-form.html": () =>
-        titled(
-            "Search",
-            `<form action="${site("search")}/results.html" target="_blank"><input id="q" name="q"></form>`,
-        ),
-    "/recipe-form.html": () =>
-        titled(
-            "Recipes",
-            `<form action="${site("news")}/nowhere.html" method="post"><input name="dish" value="soup">
-            <button id="go" formaction="${site("cook")}/recipe.html" formmethod="get" formtarget="_blank">Print</button></form>`,
-        ),
-    // Links in frames that have no address of their own.
-    "/srcdoc.html": () =>
-        titled(
-            "Srcdoc",
-            `<iframe id="f" width="300" height="80" srcdoc='<a id="go" href="${site("library")}/book.html" target="_blank">Book</a>'></iframe>`,
-        ),
-    "/blank-frame.html": () =>
-        titled(
-            "Blank frame",
-            `<iframe id="f" width="300" height="80"></iframe><script>
-            document.getElementById("f").contentDocument.body.innerHTML =
-                '<a id="go" href="${site("atlas")}/atlas.html" target="_blank">Atlas</a>';
-            </script>`,
-        ),
-    // A link that a script sends elsewhere as it is pressed (a click counter), and one that its
-    // own click handler changes: the address that opens is the one that counts.
-    "/mousedown.html": () =>
-        titled(
-            "Mousedown",
-            `<a id="go" href="${site("news")}/teaser.html" target="_blank"
-              onmousedown="this.href = '${site("clicks")}/out'">Story</a>`,
-        ),
-    "/click-handler.html": () =>
-        titled(
-            "Click handler",
-            `<a id="go" href="${site("news")}/teaser.html" target="_blank"
-              onclick="this.href = '${site("kitchen")}/recipe.html'">Recipe</a>`,
-        ),
-    // Every click opens an advert; the user then types an address.
-    "/typed.html": () =>
-        titled(
-            "Typed",
-            `<div style="height:600px">Read on</div><script>
-            document.addEventListener("click", () => window.open("${site("ads")}/advert.html"));
-            </script>`,
-        ),
-    // A sign-in window of another site that its opener closes once it is done.
-    "/closes-its-window.html": () =>
-        titled(
-            "Closes its window",
-            `<button id="go" onclick="const w = window.open('${site("provider")}/account.html','sso','width=320,height=240');
-              setTimeout(() => w.close(), 700)">Sign in with Provider</button>`,
-        ),
-    "/account-button.html": () =>
-        titled(
-            "Account button",
-            `<button id="go" onclick="window.open('${site("accounts")}/account.html','acct','width=360,height=260')">Account</button>`,
-        ),
-    // A same-site button's sized window, kept as the user's until the user teaches otherwise.
-    "/offer-button.html": () =>
-        titled(
-            "Offer button",
-            `<button id="go" onclick="window.open('${site("shop")}/offer.html','offer','width=340,height=250')">Offer</button>`,
-        ),
-    // Links that open two fresh tabs in the window they are in.
-    "/two-links.html": () =>
-        titled(
-            "Two links",
-            `<a id="one" href="${site("accounts")}/account.html" target="_blank">Account</a>
-            <a id="two" href="${site("accounts")}/inbox.html" target="_blank">Inbox</a>`,
-        ),
-    // A tab-under that leaves no history entry to go back to.
-    "/replace-under.html": () =>
-        titled(
-            "Replace tab-under",
-            `<a id="go" href="${site("video")}/clip.html" target="_blank"
-              onclick="setTimeout(() => location.replace('${site("ads")}/casino.html'), 300)">Clip</a>`,
-        ),
-    "/tab-under.html": () =>
-        titled(
-            "Tab-under",
-            `<a id="go" href="${site("news")}/story.html" target="_blank"
-              onclick="setTimeout(() => location.href = '${site("ads")}/advert.html', 300)">Story</a>`,
-        ),
-};
-const server = http.createServer((req, res) => {
-    const pathname = new URL(req.url, "http://x").pathname;
-    // An advert whose page takes long to finish: its head comes at once, the rest much later.
-    if (pathname === "/slow.html") {
-        res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
-        res.write("<!doctype html><html><head><title>Slow advert</title></head><body>");
-        const timer = setTimeout(() => res.end("Buy</body></html>"), 15000);
-        res.on("close", () => clearTimeout(timer));
-        return;
-    }
-    if (pathname === "/map.png") {
-        res.writeHead(200, { "content-type": "image/png" });
-        res.end(fs.readFileSync(path.join(opts.extension, "icon128.png")));
-        return;
-    }
-    // A click counter's redirect to the story.
-    if (pathname === "/out") {
-        res.writeHead(302, { location: `${site("news")}/story.html` });
-        res.end();
-        return;
-    }
-    // A link through a redirect to another site.
-    if (pathname === "/redirect") {
-        res.writeHead(302, { location: `${site("elsewhere")}/story.html` });
-        res.end();
-        return;
-    }
-    const page = pages[pathname];
-    res.writeHead(page ? 200 : 404, { "content-type": "text/html; charset=utf-8" });
-    res.end(page ? page() : "not found");
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-port = server.address().port;
+const server = await serveSite();
 
 // ---- the lists and the host, the same for both browsers ----
 const work = fs.mkdtempSync(path.join(os.tmpdir(), `vellomar-tabs-${opts.browser}-`));
@@ -312,238 +65,25 @@ fs.writeFileSync(
         `VELLOMAR_LISTS_DIR='${lists}' ASAN_OPTIONS=detect_leaks=0 exec '${path.resolve(opts.host)}' "$@" 2>>'${work}/host.err'\n`,
     { mode: 0o755 },
 );
-// The shipped manifest of the given name, naming the test's host.
-function hostManifest(file) {
-    const manifest = JSON.parse(fs.readFileSync(path.join(PACKAGING, file), "utf8"));
-    return JSON.stringify({ ...manifest, path: wrapper });
-}
 writeList(path.join(lists, "allowit.pps"), [recordText("*", `${site("friend")}/*`)]);
 const logFile = path.join(lists, "vellomar.LOG");
-const log = () => (fs.existsSync(logFile) ? fs.readFileSync(logFile, "latin1") : "");
-
-async function until(what, condition, ms = DEADLINE_MS) {
-    const end = Date.now() + ms;
-    for (;;) {
-        const value = await condition();
-        if (value) return value;
-        if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-        await new Promise((r) => setTimeout(r, 100));
-    }
-}
-const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-// The host's log line for a tab, after the given length of the log.
-const logged = (from, pattern) => until(pattern.toString(), () => pattern.exec(log().slice(from)));
-
-// ---- what differs between the browsers: start, extension, host registration, badge ----
+const { log, logged, keptBrowsed, closeCommanded } = hostLog(() =>
+    fs.existsSync(logFile) ? fs.readFileSync(logFile, "latin1") : "",
+);
 const extension = path.resolve(opts.extension);
-const browsers = {
-    chromium: {
-        executable: "/usr/bin/chromium",
-        // Fixed by the manifest's key.
-        extensionId: "hpeodnjhikonfnnifjefoalijimhbblm",
-        async start(dir, withHost, lang) {
-            const profile = path.join(dir, "profile");
-            // Chromium reads the hosts of a profile of its own from the profile's folder.
-            fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
-            if (withHost)
-                fs.writeFileSync(
-                    path.join(profile, "NativeMessagingHosts", `${HOST_NAME}.json`),
-                    hostManifest("com.quarnel.vellomar.json"),
-                );
-            const browser = await puppeteer.launch({
-                browser: "chrome",
-                executablePath: opts.executable ?? this.executable,
-                headless: true,
-                userDataDir: profile,
-                pipe: true,
-                enableExtensions: true,
-                // Chromium's pop-up blocker stays on, as a user has it.
-                ignoreDefaultArgs: ["--disable-popup-blocking"],
-                args: [
-                    "--no-sandbox",
-                    "--disable-gpu",
-                    "--disable-component-update",
-                    ...(lang ? [`--lang=${lang}`] : []),
-                ],
-                // Chromium on Linux takes its language from the environment (chromium-l10n).
-                ...(lang ? { env: { ...process.env, LANGUAGE: lang } } : {}),
-            });
-            const id = await browser.installExtension(extension);
-            if (id !== this.extensionId) throw new Error(`the extension came in as ${id}`);
-            const page = (await browser.pages())[0] ?? (await browser.newPage());
-            // A function run where the extension's API answers, as the browser's own controls act.
-            // A worker that has just started may be reached before its API is there: wait for it.
-            const api = async (fn, ...args) => {
-                const target = await browser.waitForTarget(
-                    (t) => t.type() === "service_worker" && t.url().startsWith(`chrome-extension://${id}/`),
-                    { timeout: DEADLINE_MS },
-                );
-                const worker = await target.worker();
-                await until("the extension's API", () =>
-                    worker.evaluate(() => typeof chrome !== "undefined" && !!chrome.action).catch(() => false),
-                );
-                return worker.evaluate(fn, ...args);
-            };
-            const badge = () => api(() => chrome.action.getBadgeText({}));
-            const title = () => api(() => chrome.action.getTitle({}));
-            return { browser, page, badge, title, api };
-        },
-    },
-    firefox: {
-        executable: "/usr/bin/firefox-esr",
-        // The add-on's internal id, fixed so that the test can open one of its pages.
-        internalId: "5e2c3a7d-2f8e-4b7a-9c61-3b1d2e4f5a60",
-        async start(dir, withHost, lang) {
-            // Firefox reads hosts from the user's home folder alone: each browser gets its own.
-            const home = path.join(dir, "home");
-            const hosts = path.join(home, ".mozilla", "native-messaging-hosts");
-            fs.mkdirSync(hosts, { recursive: true });
-            if (withHost)
-                fs.writeFileSync(
-                    path.join(hosts, `${HOST_NAME}.json`),
-                    hostManifest("com.quarnel.vellomar.firefox.json"),
-                );
-            const addonId = JSON.parse(fs.readFileSync(path.join(extension, "manifest.json"), "utf8"))
-                .browser_specific_settings.gecko.id;
-            const browser = await puppeteer.launch({
-                browser: "firefox",
-                protocol: "webDriverBiDi",
-                executablePath: opts.executable ?? this.executable,
-                headless: true,
-                userDataDir: path.join(dir, "profile"),
-                // System access lets the driver into the add-on's own page, for its badge.
-                env: { ...process.env, HOME: home, MOZ_REMOTE_ALLOW_SYSTEM_ACCESS: "1" },
-                extraPrefsFirefox: {
-                    // Firefox's pop-up blocker stays on, as a user has it.
-                    "dom.disable_open_during_load": true,
-                    "extensions.webextensions.uuids": JSON.stringify({ [addonId]: this.internalId }),
-                    // Another language than English needs Debian's language pack (firefox-esr-l10n-*).
-                    ...(lang ? { "intl.locale.requested": lang } : {}),
-                },
-            });
-            const id = await browser.installExtension(extension);
-            if (id !== addonId) throw new Error(`the add-on came in as ${id}`);
-            const page = (await browser.pages())[0] ?? (await browser.newPage());
-            // A page of the add-on's own, where its API answers. The load of an add-on's file
-            // is not reported to the driver, so the test waits for the API instead.
-            const own = await browser.newPage();
-            own.goto(`moz-extension://${this.internalId}/icon16.png`).catch(() => {});
-            const api = () =>
-                own.evaluate(() => typeof browser !== "undefined" && !!browser.action).catch(() => false);
-            await until("the add-on's page", api);
-            const badge = () => own.evaluate(() => browser.action.getBadgeText({}));
-            const title = () => own.evaluate(() => browser.action.getTitle({}));
-            return { browser, page, badge, title, api: (fn, ...args) => own.evaluate(fn, ...args) };
-        },
-    },
-};
-
-// A browser of the kind under test, in its own folder, with the extension and, unless told
-// otherwise, the host: its `browser`, the `page` where the scenarios act, `badge()` and `title()`
-// for the text and the title of the extension's button, and the tabs that open, watched to their
-// close. `lang` starts the browser in that language instead of English.
-async function startBrowser(name, { withHost = true, lang = "" } = {}) {
-    const dir = path.join(work, name);
-    fs.mkdirSync(dir);
-    const session = await browsers[opts.browser].start(dir, withHost, lang);
-    const tabs = new Map();
-    session.browser.on("targetcreated", (target) => {
-        if (target.type() === "page") tabs.set(target, new Tab(target));
+// A browser of the kind under test, in its own folder of the test's, with the extension and,
+// unless told otherwise, the host.
+const startBrowser = (name, { withHost = true, lang = "" } = {}) =>
+    startBrowserIn(opts.browser, path.join(work, name), {
+        extension,
+        host: withHost ? wrapper : null,
+        lang,
+        executable: opts.executable,
     });
-    session.browser.on("targetdestroyed", (target) => tabs.get(target)?.gone());
-    session.tabOf = (target) => {
-        if (!tabs.has(target)) tabs.set(target, new Tab(target));
-        return tabs.get(target);
-    };
-    await session.page.bringToFront();
-    return session;
-}
 
-// A tab or window that a page opened, with the times of the click that opened it and of its end.
-class Tab {
-    constructor(target) {
-        this.target = target;
-        this.actedAt = null;
-        this.closedAt = null;
-        this.closed = new Promise((resolve) => (this.onClosed = resolve));
-    }
-    gone() {
-        this.closedAt ??= Date.now();
-        this.onClosed();
-    }
-    isClosed() {
-        return this.closedAt !== null;
-    }
-    // As the user closes it: the browser asks the page's leave (beforeunload) first.
-    async close() {
-        await (await this.target.page()).close({ runBeforeUnload: true });
-    }
-    async loaded() {
-        const page = await this.target.page();
-        await until("the tab's page to load", () =>
-            page.evaluate(() => document.readyState === "complete").catch(() => false),
-        );
-    }
-}
-
-// A page opens another. Tabs that are kept stay open to the end: closed by the test within
-// the seconds of "Check window for", they would be learned.
-async function opened(session, page, action) {
-    // The page that acts is in front, as it is for a user: a tab in the background does not
-    // take a click.
-    await page.bringToFront();
-    const before = new Set(session.browser.targets());
-    const target = session.browser
-        .waitForTarget((t) => t.type() === "page" && !before.has(t), { timeout: DEADLINE_MS })
-        .then((t) => ({ t }), (error) => ({ error }));
-    const actedAt = Date.now();
-    await action();
-    const { t, error } = await target;
-    if (error) throw new Error(`no tab opened (${error.message})`);
-    const tab = session.tabOf(t);
-    tab.actedAt = actedAt;
-    return tab;
-}
-// A frame of another site runs in a process of its own, which takes input only once it has
-// painted, and a page paints only in front: a click sent before that is lost under load, as no
-// user's click ever is.
-async function paintedFrame(page, selector) {
-    await page.bringToFront();
-    const frame = await (await page.waitForSelector(selector)).contentFrame();
-    await frame.evaluate(
-        () => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))),
-    );
-    return frame;
-}
-async function closedWithin(tab) {
-    let timer;
-    const late = new Promise((_, reject) => {
-        timer = setTimeout(() => reject(new Error("the tab stayed open")), DEADLINE_MS);
-    });
-    await Promise.race([tab.closed, late]).finally(() => clearTimeout(timer));
-}
-async function keptBrowsed(from, title) {
-    await logged(from, new RegExp(`\\+TheyWereBrowsed Tab\\[\\d+\\] Title\\[${title}\\]`));
-}
-
-// Figures: from the click that opens a pop-up to the host's close command for it (by the time
-// stamp, minutes:seconds:milliseconds, of the host's log lines), from the host's first news of
-// it to that command, and from the click to the pop-up's end.
+// Figures: from the click that opens a pop-up to the host's close command for it, from the
+// host's first news of it to that command, and from the click to the pop-up's end.
 const figures = [];
-const stampMs = (m) => (Number(m[1]) * 60 + Number(m[2])) * 1000 + Number(m[3]);
-const STAMP = "(\\d\\d):(\\d\\d):(\\d{3}):\\S*";
-async function closeCommanded(from, tab, url) {
-    const command = await logged(from, new RegExp(`${STAMP} Close Tab\\[(\\d+)\\] Title\\[[^\\]]*\\] URL\\[${url}`));
-    const heard = await logged(from, new RegExp(`${STAMP} OpenTab Tab\\[${command[4]}\\]`));
-    const clicked = new Date(tab.actedAt);
-    const clickedMs = (clicked.getMinutes() * 60 + clicked.getSeconds()) * 1000 + clicked.getMilliseconds();
-    const hour = 3600000;
-    return {
-        command: (stampMs(command) - clickedMs + hour) % hour,
-        host: (stampMs(command) - stampMs(heard) + hour) % hour,
-        gone: tab.closedAt - tab.actedAt,
-    };
-}
 
 const scenarios = [
     {
@@ -566,6 +106,21 @@ const scenarios = [
             const tab = await opened(session, page, () => page.click("#go"));
             await keptBrowsed(from, "Story");
             if (tab.isClosed()) throw new Error("the clicked link's tab was closed");
+        },
+    },
+    {
+        name: "a tab whose title changes every millisecond sends a few titles a second, the last one too",
+        expected: "titles bounded, the last one sent",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/ticker-link.html`);
+            const tab = await opened(session, page, () => page.click("#go"));
+            const id = (await logged(from, /OpenTab Tab\[(\d+)\] Opener\[\d+\] Popup\[\d\] Clicked\[1\] URL\[http:\/\/scores\./))[1];
+            await logged(from, new RegExp(`TitleChanged Tab\\[${id}\\] Title\\[Ticker done\\]`));
+            const titles = [...log().slice(from).matchAll(new RegExp(`TitleChanged Tab\\[${id}\\] Title\\[([^\\]]*)\\]`, "g"))];
+            // Two seconds of changes at most four times a second, where the page made hundreds.
+            if (titles.length > 16) throw new Error(`${titles.length} titles reached the host`);
+            if (titles.at(-1)[1] !== "Ticker done") throw new Error(`the last title was ${titles.at(-1)[1]}`);
+            if (tab.isClosed()) throw new Error("the ticker's tab was closed");
         },
     },
     {
@@ -975,7 +530,6 @@ for (const [{ command, host, gone }, name, kind] of figures)
             `click to its end ${gone} ms  (${name})`,
     );
 // Median and 90th percentile of the click to the close command, by kind of pop-up.
-const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 for (const kind of new Set(figures.map((f) => f[2]))) {
     const times = figures.filter((f) => f[2] === kind).map((f) => f[0].command).sort((a, b) => a - b);
     console.log(
