@@ -370,19 +370,12 @@ const browsers = {
             };
             const badge = () => api(() => chrome.action.getBadgeText({}));
             const title = () => api(() => chrome.action.getTitle({}));
-            // The extension started anew, as its reload on chrome://extensions does: the worker
-            // ends, its host's port with it, and a new worker starts.
+            // The extension taken away and put back, as switching it off and on again does:
+            // its worker ends, the host's port with it, and a new worker starts. (Its own
+            // chrome.runtime.reload() leaves an extension loaded through CDP unloaded.)
             const reload = async () => {
-                const old = await browser.waitForTarget(
-                    (t) => t.type() === "service_worker" && t.url().startsWith(`chrome-extension://${id}/`),
-                    { timeout: DEADLINE_MS },
-                );
-                const gone = new Promise((resolve) => {
-                    const seen = (t) => t === old && (browser.off("targetdestroyed", seen), resolve());
-                    browser.on("targetdestroyed", seen);
-                });
-                await (await old.worker()).evaluate(() => void setTimeout(() => chrome.runtime.reload(), 0));
-                await until("the extension's old worker to end", () => Promise.race([gone.then(() => true), false]));
+                await browser.uninstallExtension(id);
+                if ((await browser.installExtension(extension)) !== id) throw new Error("the extension came back as another");
             };
             return { browser, page, badge, title, api, reload };
         },
@@ -435,12 +428,17 @@ const browsers = {
             await openOwn();
             const badge = () => own.evaluate(() => browser.action.getBadgeText({}));
             const title = () => own.evaluate(() => browser.action.getTitle({}));
-            // The add-on started anew, as its reload in about:debugging does: its pages close, the
-            // event page and its host's port end, and it starts again.
+            // The add-on started anew, as its reload in about:debugging does: its pages close, its
+            // event page and the host's port end, and it starts again (with the same internal
+            // id, which a new install would not keep).
             const reload = async () => {
                 const before = own;
                 await before.evaluate(() => void setTimeout(() => browser.runtime.reload(), 0));
-                await until("the add-on's page to close", () => before.isClosed());
+                // The driver may not tell of the page's end: a page it no longer finds is gone.
+                await until("the add-on's page to close", async () =>
+                    before.isClosed() || before.evaluate(() => false).then(() => false, () => true),
+                );
+                await before.close().catch(() => {});
                 await openOwn();
                 await page.bringToFront();
             };
@@ -452,7 +450,8 @@ const browsers = {
 // A browser of the given kind with its profile in `dir` (made when missing; a browser started
 // again in the same folder keeps its profile), with the extension and, when `host` names one,
 // that host program registered: its `browser`, the `page` where the scenarios act, `badge()` and
-// `title()` for the text and the title of the extension's button, `reload()` of the extension,
+// `title()` for the text and the title of the extension's button, `reload()` (the extension
+// taken away and put back),
 // `api(fn)` to run where the extension's API answers, and the tabs that open, watched to their
 // close. `lang` starts the browser in that language instead of English.
 export async function startBrowser(kind, dir, { extension = EXTENSION, host = null, lang = "", executable } = {}) {

@@ -144,14 +144,18 @@ try {
         if (tab.isClosed()) throw new Error("the clicked link's tab was closed");
     });
     await step("a tab-under is undone", async () => {
-        const page = session.page;
+        // In a tab of its own: Firefox's driver loses track of a tab sent back this way, and no
+        // later navigation of it would be seen to end.
+        const page = await session.browser.newPage();
         const address = `${site("news")}/tab-under.html`;
         await page.goto(address);
         const from = log().length;
         const tab = await opened(session, page, () => page.click("#go"));
         await logged(from, /Tab-under Tab\[\d+\] URL\[http:\/\/ads\.localhost/);
         await until("the opener back on its page", () => page.url() === address);
+        await keptBrowsed(from, "Story");
         if (tab.isClosed()) throw new Error("the story's tab was closed");
+        await session.page.bringToFront();
     });
     await step("a tab the user closes at once is learned and closed the next time", async () => {
         const page = session.page;
@@ -191,11 +195,12 @@ try {
                 await off("the button to say off once vellomar.exe is gone");
             }
             const { started, ticked } = await ask("start");
+            const ready = Math.round(ticked);
             await connected("the extension to come back");
             const back = Date.now();
-            comebacks.push([`after vellomar.exe was ${how}`, back - ticked, back - started]);
+            comebacks.push([`after vellomar.exe was ${how}`, back - ready, Math.round(back - started)]);
             await popupClosed();
-            return `back ${back - ticked} ms after its first tick`;
+            return `back ${back - ready} ms after its first tick`;
         });
     }
     await step("the host killed in the middle of messages: the extension comes back by itself", async () => {
@@ -216,11 +221,11 @@ try {
         return `back ${back - killedAt} ms after the kill`;
     });
 
-    // Host sessions one after another: the extension reloaded (its port closed, a new host
+    // Host sessions one after another: the extension taken away and put back (its port closed, a new host
     // started) and the browser ended and started again with the same profile, by turns.
     await step(`${SESSIONS} host sessions in a row each get vellomar.exe's answer`, async () => {
         for (let i = 1; i <= SESSIONS; ++i) {
-            const how = i % 2 ? "the extension reloaded" : "the browser started again";
+            const how = i % 2 ? "the extension switched off and on" : "the browser started again";
             const before = hostPids().length;
             if (i % 2) {
                 await session.reload();
