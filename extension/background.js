@@ -49,12 +49,16 @@ let removedEarly = new Set();
 // The button's texts are in the browser's language (_locales; English where it has none). Off,
 // its title says why: Vellomar not running (the host says so), not answering (the host gave up
 // on it), or no host at all (not installed, or it ended).
-const OFF_TITLES = { unreachable: "titleUnreachable", notRunning: "titleNotRunning", notAnswering: "titleNotAnswering" };
+const OFF_TITLES = {
+    unreachable: () => chrome.i18n.getMessage("titleUnreachable"),
+    notRunning: () => chrome.i18n.getMessage("titleNotRunning"),
+    notAnswering: () => chrome.i18n.getMessage("titleNotAnswering"),
+};
 function showState(on, reason = "unreachable") {
     connected = on;
     chrome.action.setBadgeText({ text: on ? "" : chrome.i18n.getMessage("badgeOff") });
     chrome.action.setBadgeBackgroundColor({ color: "#b00020" });
-    chrome.action.setTitle({ title: chrome.i18n.getMessage(on ? "titleWatched" : OFF_TITLES[reason]) });
+    chrome.action.setTitle({ title: on ? chrome.i18n.getMessage("titleWatched") : OFF_TITLES[reason]() });
 }
 
 // A text as Vellomar takes it: well-formed (lone surrogates replaced) and of bounded length.

@@ -503,6 +503,45 @@ for (const [name, ok] of want) result(ok, name);
         await lonely.browser.close();
     }
 }
+// A host that runs while Vellomar does not, and one that gives up on Vellomar: the button says
+// which, and the extension tries again by itself (a new hello to the same host, a new host).
+{
+    const english = JSON.parse(fs.readFileSync(path.join(extension, "_locales", "en", "messages.json"), "utf8"));
+    const standIn = path.resolve(import.meta.dirname, "stand_in_host.mjs");
+    const count = (lines, what) => lines.filter((line) => line.startsWith(`${what} `)).length;
+    const cases = [
+        ["unreachable", "with Vellomar not running the button says so and the extension greets the host again",
+            "titleNotRunning", (lines) => count(lines, "hello") >= 3 && count(lines, "start") === 1],
+        ["unanswered", "with Vellomar not answering the button says so and the extension starts a new host",
+            "titleNotAnswering", (lines) => count(lines, "start") >= 3],
+    ];
+    for (const [mode, name, want, triedAgain] of cases) {
+        const started = Date.now();
+        const notes = path.join(work, `${mode}.log`);
+        const host = path.join(work, `${mode}.sh`);
+        fs.writeFileSync(host, `#!/bin/sh\nexec '${process.execPath}' '${standIn}' ${mode} '${notes}' "$@"\n`, { mode: 0o755 });
+        const stranded = await startBrowserIn(opts.browser, path.join(work, mode), {
+            extension,
+            host,
+            executable: opts.executable,
+        });
+        const lines = () => (fs.existsSync(notes) ? fs.readFileSync(notes, "utf8").split("\n") : []);
+        try {
+            let last = {};
+            await until(`the button to say ${english[want].message} and the extension to try again`, async () => {
+                last = { badge: await stranded.badge(), title: await stranded.title() };
+                return last.badge === "off" && last.title === english[want].message && triedAgain(lines());
+            }).catch((e) => {
+                throw new Error(`${e.message}; it says ${JSON.stringify(last)}, the host saw ${lines().join(", ")}`);
+            });
+            result(true, name, "", Date.now() - started);
+        } catch (e) {
+            result(false, name, e.message, Date.now() - started);
+        } finally {
+            await stranded.browser.close();
+        }
+    }
+}
 // The button speaks the browser's language, from the extension's _locales.
 {
     const name = "in a German browser the button says in German that Vellomar is not reached";
