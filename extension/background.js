@@ -11,11 +11,11 @@ const CLOSE_WITHOUT_COMMIT_MS = 3000;
 // tries again. Only one attempt ever waits.
 const RECONNECT_MS = [500, 1000, 2000, 4000];
 const HELLO_MS = 2000;
-// What may wait to be sent: beyond it, titles give way first (the oldest of a tab that has a
+// What may wait to be sent (its size counted in characters of JSON): beyond it, titles give way first (the oldest of a tab that has a
 // later one waiting), then commits; an opening, a click or a removal never does, up to a hard
 // bound that only a broken browser reaches.
 const QUEUE_MESSAGES = 256;
-const QUEUE_BYTES = 1 << 20;
+const QUEUE_CHARACTERS = 1 << 20;
 const QUEUE_HARD_MESSAGES = 4 * QUEUE_MESSAGES;
 // A tab's title goes out at most this often; the last one always goes.
 const TITLE_MS = 250;
@@ -136,12 +136,11 @@ function post(message) {
 // Messages leave in the order of their events, even when one waits for a look-up. Each entry
 // is a message or a function that makes one (null when there is nothing to send).
 const outgoing = [];
-let outgoingBytes = 0;
+let outgoingSize = 0;
 let pumping = false;
-// At most three bytes of UTF-8 for each character of its JSON; one still to be made (an
-// opening, which waits for look-ups) counts as large as an opening can be.
-const UNMADE_BYTES = 3 * (2 * MAX_TEXT + 256);
-const sizeOf = (message) => (typeof message === "function" ? UNMADE_BYTES : 3 * JSON.stringify(message).length);
+// A message's size as the characters of its JSON; an opening still to be made (it waits for
+// look-ups) counts its address and the longest opener's address it can carry.
+const sizeOf = (message) => JSON.stringify(message).length;
 
 function dropOne() {
     // The first entry may be the one being made.
@@ -151,17 +150,17 @@ function dropOne() {
     const victim = superseded ?? waitingTitles[0] ?? candidates.find((e) => e.kind === "committed");
     if (!victim) return false;
     outgoing.splice(outgoing.indexOf(victim), 1);
-    outgoingBytes -= victim.bytes;
+    outgoingSize -= victim.bytes;
     return true;
 }
-function report(build, kind = "opened", tab = null) {
-    const entry = { build, kind, tab, bytes: sizeOf(build) };
+function report(build, kind, tab, bytes = sizeOf(build)) {
+    const entry = { build, kind, tab, bytes };
     outgoing.push(entry);
-    outgoingBytes += entry.bytes;
-    while ((outgoing.length > QUEUE_MESSAGES || outgoingBytes > QUEUE_BYTES) && dropOne()) {}
+    outgoingSize += entry.bytes;
+    while ((outgoing.length > QUEUE_MESSAGES || outgoingSize > QUEUE_CHARACTERS) && dropOne()) {}
     if (outgoing.length > QUEUE_HARD_MESSAGES) {
         outgoing.splice(outgoing.indexOf(entry), 1);
-        outgoingBytes -= entry.bytes;
+        outgoingSize -= entry.bytes;
     }
     pump();
 }
@@ -180,7 +179,7 @@ async function pump() {
             // The entry may have been dropped while it was being made: it is always the first.
             if (outgoing[0] === entry) {
                 outgoing.shift();
-                outgoingBytes -= entry.bytes;
+                outgoingSize -= entry.bytes;
             }
             if (message) post(message);
         }
@@ -299,7 +298,7 @@ chrome.webNavigation.onCreatedNavigationTarget.addListener((details) => {
             openerUrl: text(openerUrl),
             popup,
         };
-    });
+    }, "opened", details.tabId, text(details.url).length + MAX_TEXT + 256);
 });
 
 chrome.webNavigation.onCommitted.addListener((details) => {
