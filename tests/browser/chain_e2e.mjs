@@ -33,6 +33,8 @@ const { values: opts } = parseArgs({
         // run emulated): the waits for Wine's programs grow by it.
         scale: { type: "string", default: "1" },
         executable: { type: "string" },
+        // The browsers' profiles go here (a folder of its own when not given).
+        work: { type: "string" },
     },
 });
 if (!opts.host || !opts.home || !opts.pids || !["chromium", "firefox"].includes(opts.browser)) {
@@ -68,7 +70,8 @@ const { log, logged, keptBrowsed, closeCommanded } = hostLog(() =>
 const hostPids = () => (fs.existsSync(opts.pids) ? fs.readFileSync(opts.pids, "utf8").split(/\s+/).filter(Boolean) : []);
 
 const server = await serveSite();
-const work = fs.mkdtempSync(path.join(os.tmpdir(), `vellomar-chain-${opts.browser}-`));
+const work = opts.work ?? fs.mkdtempSync(path.join(os.tmpdir(), `vellomar-chain-${opts.browser}-`));
+fs.mkdirSync(work, { recursive: true });
 const profile = path.join(work, "browser");
 const start = () => startBrowser(opts.browser, profile, { host: opts.host, executable: opts.executable });
 let session = await start();

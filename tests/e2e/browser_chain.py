@@ -93,6 +93,21 @@ def alive_hosts(pids):
     return out
 
 
+def processes_naming(folder):
+    """The processes whose command line names the folder."""
+    out = []
+    needle = str(folder).encode()
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit() or int(entry.name) == os.getpid():
+            continue
+        try:
+            if needle in (entry / "cmdline").read_bytes():
+                out.append(int(entry.name))
+        except (FileNotFoundError, ProcessLookupError, PermissionError):
+            pass
+    return out
+
+
 def serve(node, app, answer):
     """The browser side's requests, until it ends; its other lines are printed as they come."""
     for raw in node.stdout:
@@ -134,7 +149,8 @@ def main(checks):
             app.start()
             node = subprocess.Popen(
                 ["node", str(NODE_SCRIPT), "--browser", kind, "--host", str(script),
-                 "--home", str(folder), "--pids", str(pids), "--scale", str(SCALE)],
+                 "--home", str(folder), "--pids", str(pids), "--scale", str(SCALE),
+                 "--work", str(scratch / "browser")],
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, start_new_session=True)
 
             def answer(reply):
@@ -148,6 +164,16 @@ def main(checks):
         if node and node.poll() is None:
             os.killpg(node.pid, signal.SIGKILL)
             node.wait(timeout=60)
+        # A browser that the browser's side could not close (puppeteer starts each in a
+        # process group of its own) is found by its profile, in this scenario's folder.
+        try:
+            wait_for(lambda: not processes_naming(scratch / "browser"), 15, "the browsers to end")
+        except AssertionError:
+            pass
+        strays = processes_naming(scratch / "browser")
+        for pid in strays:
+            os.kill(pid, signal.SIGKILL)
+        checks.equal(strays, [], "every browser ended")
         # A host that outlived its browser is ended; the test fails for it.
         try:
             wait_for(lambda: not alive_hosts(pids), 15, "the hosts to end with their browser")
