@@ -238,9 +238,9 @@ try {
             }
             try {
                 await until("the host to start", () => hostPids().length > before, WINE_MS);
-                await connected("vellomar.exe's answer");
+                await connected("the button to clear");
             } catch (e) {
-                throw new Error(`host session ${i} of ${SESSIONS} (${how}) got no answer: ${e.message}`);
+                throw new Error(`host session ${i} of ${SESSIONS} (${how}) got no answer (${e.message})`);
             }
         }
         await popupClosed();

@@ -20,6 +20,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -31,8 +32,8 @@ from wine_env import PREFIX, SCALE, Wine, scenario_dir, wait_for
 SOURCE = Path(__file__).resolve().parents[2]
 NODE_SCRIPT = SOURCE / "tests" / "browser" / "chain_e2e.mjs"
 MANIFESTS = ("com.quarnel.vellomar.json", "com.quarnel.vellomar.firefox.json")
-# The browser's side ends well within this, or it hangs.
-NODE_TIMEOUT = 900
+# The browser's side ends well within this (under a minute), or it hangs.
+NODE_TIMEOUT = 540
 
 
 def install(wine, folder):
@@ -157,8 +158,14 @@ def main(checks):
                 node.stdin.write(json.dumps(reply) + "\n")
                 node.stdin.flush()
 
-            serve(node, app, answer)
-            code = node.wait(timeout=NODE_TIMEOUT)
+            # A browser's side that hangs is ended, so that the cleanup below still runs.
+            watchdog = threading.Timer(NODE_TIMEOUT, lambda: os.killpg(node.pid, signal.SIGKILL))
+            watchdog.start()
+            try:
+                serve(node, app, answer)
+                code = node.wait(timeout=60)
+            finally:
+                watchdog.cancel()
             checks.equal(code, 0, f"the chain's scenarios in {kind} pass")
     finally:
         if node and node.poll() is None:
