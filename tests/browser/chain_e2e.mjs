@@ -228,7 +228,7 @@ try {
     // started) and the browser ended and started again with the same profile, by turns.
     await step(`${SESSIONS} host sessions in a row each get vellomar.exe's answer`, async () => {
         for (let i = 1; i <= SESSIONS; ++i) {
-            const how = i % 2 ? "the extension switched off and on" : "the browser started again";
+            const how = i % 2 ? "the extension started anew" : "the browser started again";
             const before = hostPids().length;
             if (i % 2) {
                 await session.reload();
