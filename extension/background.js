@@ -11,9 +11,10 @@ const CLOSE_WITHOUT_COMMIT_MS = 3000;
 // tries again. Only one attempt ever waits.
 const RECONNECT_MS = [500, 1000, 2000, 4000];
 const HELLO_MS = 2000;
-// What may wait to be sent (its size counted in characters of JSON): beyond it, titles give way first (the oldest of a tab that has a
-// later one waiting), then commits; an opening, a click or a removal never does, up to a hard
-// bound that only a broken browser reaches.
+// What may wait to be sent (its size counted in characters of JSON): beyond it, titles give way
+// first (the oldest of a tab that has a later one waiting), then commits; an opening, a click,
+// a page's many windows or a removal never does, up to a hard bound that only a broken browser
+// reaches.
 const QUEUE_MESSAGES = 256;
 const QUEUE_CHARACTERS = 1 << 20;
 const QUEUE_HARD_MESSAGES = 4 * QUEUE_MESSAGES;
@@ -45,6 +46,17 @@ const windowTabs = new Map();
 const WINDOW_GONE_MS = 10000;
 // Tabs removed while the first count is being taken, so that it does not bring them back.
 let removedEarly = new Set();
+// The address each tab's top frame last committed, so that the page a tab showed is known at
+// once: when a page opens a tab, its own tab may be on its way elsewhere already.
+const shown = new Map();
+// The navigation under way in each tab's top frame: its request's addresses (through
+// redirects) and the origin of the document that started it, as the browser tells it.
+const starting = new Map();
+const MAX_REDIRECTS = 20;
+// Firefox may tell of a navigation's request only after its commit: the commit waits for it
+// a moment. One waiting commit a tab.
+const REQUEST_WAIT_MS = 500;
+const requestWaits = new Map();
 
 // The button's texts are in the browser's language (_locales; English where it has none). Off,
 // its title says why: Vellomar not running (the host says so), not answering (the host gave up
@@ -59,6 +71,7 @@ function showState(on, reason = "unreachable") {
     chrome.action.setBadgeText({ text: on ? "" : chrome.i18n.getMessage("badgeOff") });
     chrome.action.setBadgeBackgroundColor({ color: "#b00020" });
     chrome.action.setTitle({ title: on ? chrome.i18n.getMessage("titleWatched") : OFF_TITLES[reason]() });
+    policyAfterShowState(on, reason);
 }
 
 // A text as Vellomar takes it: well-formed (lone surrogates replaced) and of bounded length.
@@ -138,9 +151,11 @@ function post(message) {
 const outgoing = [];
 let outgoingSize = 0;
 let pumping = false;
-// A message's size as the characters of its JSON; an opening still to be made (it waits for
-// look-ups) counts its address and the longest opener's address it can carry.
+// A message's size as the characters of its JSON. One still to be made (it waits for a look-up)
+// counts what it holds already and the longest address or origin it can still take: the
+// browser's addresses hold no control characters, so in JSON each character is at most two.
 const sizeOf = (message) => JSON.stringify(message).length;
+const LOOKED_UP_SIZE = 2 * MAX_TEXT;
 
 function dropOne() {
     // The first entry may be the one being made.
@@ -275,35 +290,125 @@ function onVerdict(message) {
 chrome.webNavigation.onCreatedNavigationTarget.addListener((details) => {
     involved.add(details.tabId);
     involved.add(details.sourceTabId);
-    report(async () => {
-        let popup = false;
-        let openerUrl = "";
-        try {
-            const tab = await chrome.tabs.get(details.tabId);
-            popup = (await chrome.windows.get(tab.windowId)).type === "popup";
-        } catch (e) {
-            // Gone already: judged as a tab.
-        }
-        try {
-            const frame = await chrome.webNavigation.getFrame({ tabId: details.sourceTabId, frameId: 0 });
-            openerUrl = frame ? frame.url : "";
-        } catch (e) {
-            // The opener is gone.
-        }
-        return {
-            type: "opened",
-            tab: details.tabId,
-            opener: details.sourceTabId,
-            url: text(details.url),
-            openerUrl: text(openerUrl),
-            popup,
-        };
-    }, "opened", details.tabId, text(details.url).length + MAX_TEXT + 256);
+    // The opener's page before anything else: by the time a look-up answers, a tab-under may
+    // have moved the opener to the advert already (Firefox commits it that soon). Both look-ups
+    // start now, side by side, and not once the messages before have left.
+    const known = shown.get(details.sourceTabId);
+    const openerUrl =
+        known !== undefined
+            ? Promise.resolve(known)
+            : chrome.webNavigation
+                  .getFrame({ tabId: details.sourceTabId, frameId: 0 })
+                  .then((frame) => (frame ? frame.url : ""))
+                  .catch(() => "");
+    const popup = chrome.tabs
+        .get(details.tabId)
+        .then((tab) => chrome.windows.get(tab.windowId))
+        .then((window) => window.type === "popup")
+        .catch(() => false); // gone already: judged as a tab
+    const opened = {
+        type: "opened",
+        tab: details.tabId,
+        opener: details.sourceTabId,
+        url: text(details.url),
+        openerUrl: "",
+        popup: false,
+    };
+    report(
+        async () => ({ ...opened, openerUrl: text(await openerUrl), popup: await popup }),
+        "opened",
+        details.tabId,
+        sizeOf(opened) + LOOKED_UP_SIZE,
+    );
 });
+
+// The origin of a document that starts a navigation: Chromium tells it (initiator, "null" for a
+// sandboxed frame), Firefox the document's address (originUrl). "" for the browser's own
+// navigations (an address typed, back, forward), and for a document without an address of its
+// own (an about:blank frame), whose origin Firefox does not tell.
+// An extension's own navigation (ours, going back from a tab-under) counts as the browser's.
+function initiatorOf(details) {
+    if (typeof details.initiator === "string")
+        return /^https?:\/\//i.test(details.initiator) || details.initiator === "null" ? details.initiator : "";
+    if (typeof details.originUrl !== "string" || !/^https?:/i.test(details.originUrl)) return "";
+    try {
+        return new URL(details.originUrl).origin;
+    } catch (e) {
+        return "";
+    }
+}
+function originOf(url) {
+    try {
+        return new URL(url).origin;
+    } catch (e) {
+        return "";
+    }
+}
+chrome.webRequest.onBeforeRequest.addListener(
+    (details) => {
+        if (details.tabId < 0 || details.frameId !== 0) return;
+        const known = starting.get(details.tabId);
+        // A redirect goes on with the same request; a new request is a new navigation.
+        if (known && known.request === details.requestId) {
+            if (known.urls.size < MAX_REDIRECTS) known.urls.add(details.url);
+            return;
+        }
+        starting.set(details.tabId, {
+            request: details.requestId,
+            urls: new Set([details.url]),
+            initiator: initiatorOf(details),
+        });
+    },
+    { urls: ["http://*/*", "https://*/*"], types: ["main_frame"] },
+);
+// The origin that started the navigation a tab committed at url: from its request, told now
+// or within a moment; "" when none is told.
+function startedBy(tab, url) {
+    const start = starting.get(tab);
+    if (start && start.urls.has(url)) {
+        starting.delete(tab);
+        return Promise.resolve(start.initiator);
+    }
+    requestWaits.get(tab)?.resolve("");
+    return new Promise((resolve) => {
+        const wait = {
+            url,
+            resolve: (initiator) => {
+                clearTimeout(wait.timer);
+                if (requestWaits.get(tab) === wait) requestWaits.delete(tab);
+                resolve(initiator);
+            },
+        };
+        wait.timer = setTimeout(() => wait.resolve(""), REQUEST_WAIT_MS);
+        requestWaits.set(tab, wait);
+    });
+}
+chrome.webRequest.onBeforeRequest.addListener(
+    (details) => {
+        const wait = requestWaits.get(details.tabId);
+        if (details.frameId !== 0 || !wait || wait.url !== details.url) return;
+        // The listener above has taken the request in already, with its chain's first origin.
+        const initiator = starting.get(details.tabId)?.initiator ?? initiatorOf(details);
+        starting.delete(details.tabId);
+        wait.resolve(initiator);
+    },
+    { urls: ["http://*/*", "https://*/*"], types: ["main_frame"] },
+);
 
 chrome.webNavigation.onCommitted.addListener((details) => {
     if (details.frameId !== 0) return;
     committed.add(details.tabId);
+    const previous = shown.get(details.tabId) ?? "";
+    shown.set(details.tabId, details.url);
+    const qualifiers = details.transitionQualifiers ?? [];
+    // Who started the navigation, when the browser tells it for this very one; it matters only
+    // for a tab that showed a page (a new tab's first one is told at once). A page back from
+    // the back-forward cache makes no request; nor does a page of no site.
+    const hadPage = previous !== "" && previous !== "about:blank";
+    const initiator =
+        hadPage && /^https?:/i.test(details.url) && !qualifiers.includes("forward_back")
+            ? startedBy(details.tabId, details.url)
+            : Promise.resolve("");
     if (backTo.has(details.tabId)) {
         const url = backTo.get(details.tabId);
         backTo.delete(details.tabId);
@@ -314,20 +419,31 @@ chrome.webNavigation.onCommitted.addListener((details) => {
         closeTab(details.tabId);
         return;
     }
+    const known = {
+        type: "committed",
+        tab: details.tabId,
+        url: text(details.url),
+        // How the navigation came about, as the browser tells it.
+        transition: text(details.transitionType ?? ""),
+        qualifiers: qualifiers.slice(0, 16).map((q) => text(q)),
+        initiator: "",
+        previous: text(previous),
+    };
+    const message = async () => ({ ...known, initiator: text(await initiator) });
+    const bytes = sizeOf(known) + LOOKED_UP_SIZE;
+    // Vellomar hears of the tabs that pages opened and their openers, and of any tab that a
+    // document of another origin than its page sends elsewhere (a frame's script through
+    // window.top, another tab's through window.opener).
     if (involved.has(details.tabId)) {
         endTitles(details.tabId);
-        report({
-            type: "committed",
-            tab: details.tabId,
-            url: text(details.url),
-            // How the navigation came about, as the browser tells it.
-            transition: text(details.transitionType ?? ""),
-            qualifiers: (details.transitionQualifiers ?? []).slice(0, 16).map((q) => text(q)),
-        }, "committed", details.tabId);
-    }
+        report(message, "committed", details.tabId, bytes);
+    } else
+        initiator.then((origin) => {
+            if (origin !== "" && origin !== originOf(previous)) report(message, "committed", details.tabId, bytes);
+        });
 });
 
-const CONTROLS = new Set(["link", "control", "submit", "menu"]);
+const CONTROLS = new Set(["link", "control", "submit", "menu", "pointer", "key"]);
 chrome.runtime.onMessage.addListener((message, sender) => {
     if (sender.id !== chrome.runtime.id || !sender.tab) return;
     const tab = sender.tab.id;
@@ -342,6 +458,18 @@ chrome.runtime.onMessage.addListener((message, sender) => {
             origin: top ? "" : text(message.origin || sender.origin || "null"),
             follows: message.follows === true,
         }, "click", tab);
+    } else if (message?.type === "opens" && Number.isInteger(message.count) && message.count > 0) {
+        // A page that asks for more than one window for one action of the user's.
+        report(
+            {
+                type: "opens",
+                tab,
+                origin: top ? "" : text(message.origin || sender.origin || "null"),
+                count: Math.min(message.count, 1000),
+            },
+            "opens",
+            tab,
+        );
     } else if (!top) {
         // Titles and closes are the top frame's alone.
     } else if (message?.type === "title" && typeof message.title === "string" && involved.has(tab)) {
@@ -400,6 +528,9 @@ function countOnRemoval(tab, removeInfo) {
 chrome.tabs.onRemoved.addListener((tab, removeInfo) => {
     const count = countOnRemoval(tab, removeInfo);
     committed.delete(tab);
+    shown.delete(tab);
+    starting.delete(tab);
+    requestWaits.get(tab)?.resolve("");
     backTo.delete(tab);
     if (closeWhenCommitted.has(tab)) clearTimeout(closeWhenCommitted.get(tab));
     closeWhenCommitted.delete(tab);
@@ -420,6 +551,74 @@ chrome.tabs.onRemoved.addListener((tab, removeInfo) => {
         report(message, "removed", tab);
     }, REMOVED_DELAY_MS);
 });
+
+// ---- What an administrator sets through the browser's policies ----
+// The browser's managed storage, described by managed_schema.json: Chrome and Edge take it from
+// their policies (3rdparty, extensions, the extension's id), Firefox from the "3rdparty" section
+// of policies.json. A value that is missing or not of its type keeps its default, and without
+// managed storage (no policy set, or Firefox with none) every setting keeps its default, without
+// a word. Chromium tells a change at once; Firefox reads its policies as it starts.
+const POLICY_DEFAULTS = Object.freeze({ notices: true, allowSiteSwitch: true });
+let policy = POLICY_DEFAULTS;
+let policyReads = 0;
+// What showState showed last (on or off, and why), to show again when the notices are switched.
+let shownState = null;
+
+function policyFrom(values) {
+    const settings = { ...POLICY_DEFAULTS };
+    if (values && typeof values === "object")
+        for (const name of Object.keys(POLICY_DEFAULTS))
+            if (Object.hasOwn(values, name) && typeof values[name] === typeof POLICY_DEFAULTS[name])
+                settings[name] = values[name];
+    return Object.freeze(settings);
+}
+
+// Whether the button shows its notices. Without them it has no badge, and its title still says
+// whether Vellomar is reached.
+function noticesShown() {
+    return policy.notices;
+}
+
+// Whether the user may switch the closing of pop-ups off for a site.
+function siteSwitchAllowed() {
+    return policy.allowSiteSwitch;
+}
+
+// The end of showState: with the notices off, the badge goes again.
+function policyAfterShowState(on, reason) {
+    shownState = { on, reason };
+    if (!policy.notices) chrome.action.setBadgeText({ text: "" });
+}
+
+function readPolicy() {
+    const read = ++policyReads;
+    let values;
+    try {
+        values = chrome.storage.managed.get(null);
+    } catch (e) {
+        // No managed storage in this browser.
+        return Promise.resolve();
+    }
+    return Promise.resolve(values).then(
+        (values) => {
+            // An older read that answers late is of an older policy.
+            if (read !== policyReads) return;
+            const before = policy;
+            policy = policyFrom(values);
+            if (before.notices !== policy.notices && shownState !== null) showState(shownState.on, shownState.reason);
+        },
+        () => {},
+    );
+}
+
+try {
+    chrome.storage.onChanged.addListener((changes, area) => {
+        if (area === "managed") readPolicy();
+    });
+} catch (e) {
+    // No storage at all: the defaults stay.
+}
+readPolicy();
 
 showState(false);
 connect();

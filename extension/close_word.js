@@ -6,17 +6,27 @@
 // wrapped where every window's close() comes from, and in every frame, so that a page cannot
 // reach an unwrapped one; the word goes to the window that was closed.
 (() => {
-    const owner = Object.prototype.hasOwnProperty.call(Window.prototype, "close") ? Window.prototype : window;
+    // Everything the wrapper calls is taken now, before any script of the page runs: a page that
+    // later replaces Reflect.apply, EventTarget.prototype.dispatchEvent, Event or
+    // Function.prototype.call cannot silence it.
+    const apply = Reflect.apply;
+    const dispatch = EventTarget.prototype.dispatchEvent;
+    const CloseCalled = Event;
+    const home = window;
+    const owner = apply(Object.prototype.hasOwnProperty, Window.prototype, ["close"]) ? Window.prototype : home;
     const close = owner.close;
+    const tell = (target) => {
+        try {
+            apply(dispatch, target, [new CloseCalled("vellomar-close-called")]);
+        } catch (e) {
+            apply(dispatch, home, [new CloseCalled("vellomar-close-called")]);
+        }
+    };
     owner.close = function () {
         try {
-            return Reflect.apply(close, this, arguments);
+            return apply(close, this, arguments);
         } finally {
-            try {
-                (this ?? window).dispatchEvent(new Event("vellomar-close-called"));
-            } catch (e) {
-                window.dispatchEvent(new Event("vellomar-close-called"));
-            }
+            tell(this ?? home);
         }
     };
 })();

@@ -37,22 +37,62 @@
         }
         return null;
     };
+    // Markup a page can spread over everything says nothing of what the user meant: the
+    // document's own elements, and an element that covers most of the viewport (in a frame,
+    // of the browser's window, which the top viewport is a little smaller than).
+    const pageSized = (el) => {
+        if (el === document.documentElement || el === document.body) return true;
+        const r = el.getBoundingClientRect();
+        const width = Math.max(0, Math.min(r.right, innerWidth) - Math.max(r.left, 0));
+        const height = Math.max(0, Math.min(r.bottom, innerHeight) - Math.max(r.top, 0));
+        const viewWidth = isTop ? innerWidth : Math.max(innerWidth, outerWidth || screen.width);
+        const viewHeight = isTop ? innerHeight : Math.max(innerHeight, outerHeight || screen.height);
+        return width * height >= 0.5 * viewWidth * viewHeight;
+    };
     const isControl = (el) => {
         const role = el.getAttribute("role");
-        if (role && CONTROL_ROLES.has(role.trim().toLowerCase())) return true;
+        if (role && CONTROL_ROLES.has(role.trim().toLowerCase())) return !pageSized(el);
         if (el.namespaceURI !== HTML) return false;
-        if (el.localName === "button") return true;
-        return el.localName === "input" && INPUT_CONTROLS.has(String(el.type).toLowerCase());
+        if (el.localName === "button") return !pageSized(el);
+        return el.localName === "input" && INPUT_CONTROLS.has(String(el.type).toLowerCase()) && !pageSized(el);
     };
-    // The innermost link or control on the event's path, through open shadow roots.
+    // A link that leads nowhere: "javascript:" or a "#" of this very document. It follows
+    // nothing and is told as the button it is.
+    const leadsNowhere = (url) => {
+        if (/^\s*javascript:/i.test(url)) return true;
+        const here = (address) => address.split("#")[0];
+        return url.includes("#") && here(url) === here(location.href);
+    };
+    // The element that shows itself clickable where the user clicked: the outermost of the
+    // elements around the target with a pointer cursor (which children inherit), unless that is
+    // the page or page-sized.
+    const pointerElement = (event) => {
+        let el = event.composedPath().find((node) => node && node.nodeType === Node.ELEMENT_NODE);
+        const pointer = (node) => getComputedStyle(node).cursor === "pointer";
+        if (!el || !pointer(el)) return null;
+        for (;;) {
+            const up = el.parentElement ?? el.getRootNode()?.host;
+            if (!up || up.nodeType !== Node.ELEMENT_NODE || !pointer(up)) break;
+            el = up;
+        }
+        return pageSized(el) ? null : el;
+    };
+    // The innermost link or control on the event's path, through open shadow roots; else an
+    // element that shows itself clickable.
     const activated = (event) => {
         for (const node of event.composedPath()) {
             if (!node || node.nodeType !== Node.ELEMENT_NODE) continue;
             const url = linkAddress(node);
-            if (url !== null) return { control: "link", url, el: node };
+            if (url !== null) {
+                // A link to nowhere is a button, and spread over the page it is none.
+                if (!leadsNowhere(url)) return { control: "link", url, el: node };
+                if (!pageSized(node)) return { control: "control", url: "", el: node };
+                continue;
+            }
             if (isControl(node)) return { control: "control", url: "", el: node };
         }
-        return null;
+        const el = pointerElement(event);
+        return el ? { control: "pointer", url: "", el } : null;
     };
     const targetOf = (el, own) => {
         const target = own ?? el.getAttribute("target") ?? document.querySelector("base[target]")?.getAttribute("target") ?? "";
@@ -66,15 +106,41 @@
         return isTop && (target === "" || target === "_self" || target === "_parent");
     };
 
+    // The windows this frame's page asks for (open_word.js tells of each window.open call, the
+    // ones the browser blocks too) since the user's last action that was told, in the
+    // browsers' user-activation lifetime: one action opens one window.
+    const ACTIVATION_MS = 5000;
+    let actedAt = -Infinity;
+    let opens = 0;
+    const tellAction = (message) => {
+        actedAt = performance.now();
+        opens = 0;
+        send(message);
+    };
+    window.addEventListener(
+        "vellomar-open-called",
+        () => {
+            if (performance.now() - actedAt >= ACTIVATION_MS) return;
+            // A page that fakes the word only makes its own windows pop-ups.
+            if (++opens === 2) send({ type: "opens", count: opens, origin: origin() });
+        },
+        true,
+    );
+    // What the user last pressed or clicked, for the submit that follows it.
+    let lastClick = { path: [], at: -Infinity };
+    let lastEnter = { target: null, at: -Infinity };
+    const SUBMIT_MS = 1000;
+
     const onClick = (event) => {
         if (!event.isTrusted) return;
+        lastClick = { path: event.composedPath(), at: performance.now() };
         const hit = activated(event);
         if (!hit) return;
         const newTab = event.type === "auxclick" || event.ctrlKey || event.metaKey || event.shiftKey;
         const follows =
             hit.control === "link" && !hit.el.hasAttribute("download") && followsHere(targetOf(hit.el), newTab);
         const message = { type: "click", control: hit.control, url: hit.url, origin: origin(), follows };
-        send(message);
+        tellAction(message);
         if (hit.control !== "link") return;
         // The page's own handlers run after this one and may still change the address: the
         // one that opens counts, so it is told again once they have run.
@@ -91,6 +157,29 @@
     window.addEventListener("click", onClick, true);
     window.addEventListener("auxclick", onClick, true);
 
+    // A key with Ctrl, Alt or Meta is a command to the page; a plain key scrolls or types, and
+    // AltGr (which also sets Ctrl and Alt on Windows) types. Enter in a field may submit its form.
+    const MODIFIERS = new Set(["Control", "Alt", "Meta", "Shift", "AltGraph", "OS", "CapsLock"]);
+    window.addEventListener(
+        "keydown",
+        (event) => {
+            if (!event.isTrusted) return;
+            if (event.key === "Enter") lastEnter = { target: event.composedPath()[0] ?? null, at: performance.now() };
+            if (!(event.ctrlKey || event.altKey || event.metaKey) || event.repeat) return;
+            if (MODIFIERS.has(event.key) || event.getModifierState("AltGraph")) return;
+            tellAction({ type: "click", control: "key", url: "", origin: origin(), follows: false });
+        },
+        true,
+    );
+    // Whether the user submitted the form: a click on its submitter, or Enter in one of its
+    // fields, just before. A script's requestSubmit() fires a trusted submit event, even inside
+    // the user's click; submit() fires none.
+    const submittedByUser = (form, by) => {
+        const now = performance.now();
+        if (by && now - lastClick.at < SUBMIT_MS && lastClick.path.includes(by)) return true;
+        const field = lastEnter.target;
+        return !!field && now - lastEnter.at < SUBMIT_MS && (field.form === form || form.contains(field));
+    };
     window.addEventListener(
         "submit",
         (event) => {
@@ -98,9 +187,10 @@
             if (!event.isTrusted || navigator.userActivation?.isActive === false) return;
             const form = event.target;
             const by = event.submitter;
+            if (!submittedByUser(form, by)) return;
             const action = String((by && by.getAttribute("formaction") !== null ? by.formAction : form.action) || location.href);
             const target = targetOf(form, by?.getAttribute("formtarget") ?? undefined);
-            send({ type: "click", control: "submit", url: action, origin: origin(), follows: followsHere(target, false) });
+            tellAction({ type: "click", control: "submit", url: action, origin: origin(), follows: followsHere(target, false) });
         },
         true,
     );

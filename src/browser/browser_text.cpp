@@ -74,7 +74,7 @@ void ReadURLInto(TDesktop& desktop, HWnd editWnd, std::string& url, std::string&
     if (scratch.empty())
         return;
     TruncateUtf8(scratch, kMaxURLLength);
-    BlankControls(scratch);
+    BlankUnsafeChars(scratch);
     url.assign(scratch);
 }
 
@@ -113,7 +113,7 @@ void NormalizeTitle(std::string& caption) {
         if (ContainsLower(field, "netscape") || ContainsLower(field, "explorer"))
             caption.erase(caption.size() - field.size() - 1);
     }
-    BlankControls(caption);
+    BlankUnsafeChars(caption);
     Trim(caption);
 }
 
@@ -170,7 +170,7 @@ void NormalizeTitle(std::string& caption, TBrowserKind kind) {
             caption.erase(caption.size() - MorePagesSuffix(caption));
         }
     }
-    BlankControls(caption);
+    BlankUnsafeChars(caption);
     Trim(caption);
 }
 

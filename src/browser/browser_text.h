@@ -21,7 +21,8 @@ HWnd FindEditWnd(TDesktop& desktop, HWnd parentWnd, TBrowserKind kind, int32_t d
 
 // The text of an edit control: '' when it does not answer (0, vanished, hung or slow: one
 // read, at most 250 ms); defaultText when it answers with nothing; otherwise the text with its
-// control characters blanked, at most kMaxURLLength characters.
+// control characters, separators and bidi marks blanked (BlankUnsafeChars), at most
+// kMaxURLLength characters.
 std::string ReadURL(TDesktop& desktop, HWnd editWnd, std::string_view defaultText);
 
 // The caption of wnd with a trailing " - ... Netscape/Explorer ..." piece cut off, trimmed;
@@ -38,8 +39,9 @@ void ReadTitleInto(TDesktop& desktop, HWnd wnd, TBrowserKind kind, std::string& 
                    std::string& scratch);
 
 // The title cut applied to a caption already read (the caption is changed in place; an empty
-// result means the caller's default applies). Control characters become blanks, as the lists
-// store them, so that a title matches the record made from it.
+// result means the caller's default applies). Control characters, separators and bidi marks
+// become blanks (BlankUnsafeChars), so that a title matches the record made from it and reads
+// in the lists and the log as it is.
 void NormalizeTitle(std::string& caption);
 // The title cut of a window of kind. Today's browsers: the row's suffix goes (with Edge, also
 // the profile piece before it and the " and N more pages" of a window with several tabs), then

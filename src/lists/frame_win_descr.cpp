@@ -80,6 +80,18 @@ void TFrameWinDescr::DeleteRecord(int index) {
     Repaint();
 }
 
+void TFrameWinDescr::SetFixed(const std::vector<TPolicyEntry>& entries) {
+    List->SetFixed(entries);
+    ResetRows();
+}
+
+void TFrameWinDescr::RefuseFixedSelected() const {
+    for (int row = 0; row < RowCount(); ++row) {
+        if (selected_[static_cast<size_t>(row)] && List->IsFixed(row))
+            throw TTextError(TText(IDS_LIST_FIXED, {}));
+    }
+}
+
 void TFrameWinDescr::AppendRowsForRecords() {
     selected_.resize(static_cast<size_t>(List->Count()), false);
     Repaint();
@@ -99,6 +111,8 @@ void TFrameWinDescr::ActEditWinExecute() {
     if (ItemIndex < 0 || ItemIndex >= RowCount())
         return;
     int index = ItemIndex;
+    if (List->IsFixed(index))
+        throw TTextError(TText(IDS_LIST_FIXED, {}));
     TWinDescr record = List->GetDescr(index);
     if (dialog_.ExecuteEdit(record.Title, record.URL) != TModalResult::OK)
         return;
@@ -114,6 +128,8 @@ void TFrameWinDescr::ActEditWinExecute() {
 void TFrameWinDescr::ActDelWinExecute() {
     if (SelCount() == 0)
         return;
+    // All or nothing: the user's rows stay selected beside the refused ones.
+    RefuseFixedSelected();
     List->Modified = true;
     int removed = 0;
     for (int row = RowCount() - 1; row >= 0; --row) {
@@ -132,7 +148,8 @@ bool TFrameWinDescr::ActAddWinUpdate() const {
 }
 
 bool TFrameWinDescr::ActEditWinUpdate() const {
-    return RowCount() > 0 && ItemIndex >= 0 && ItemIndex < RowCount() && SpdBtnEditWinTag == 0;
+    return RowCount() > 0 && ItemIndex >= 0 && ItemIndex < RowCount() && SpdBtnEditWinTag == 0 &&
+           !List->IsFixed(ItemIndex);
 }
 
 bool TFrameWinDescr::ActDelWinUpdate() const {
@@ -181,7 +198,9 @@ void TFrameWinDescr::ListBoxWinMouseMove(TPoint p) {
     LabelWhen.clear();
     if (RowCount() > 0) {
         int row = RowAt(p, false);
-        if (row >= 0 && row < List->Count()) {
+        if (List->IsFixed(row)) {
+            LabelWhen = Format(Text(IDS_LIST_FIXED_ROW), {row + 1, RowCount()});
+        } else if (row >= 0 && row < List->Count()) {
             TWinDescr record = List->GetDescr(row);
             LabelWhen =
                 Format(Text(IDS_LIST_RECORD),
@@ -239,6 +258,11 @@ void TFrameWinDescr::MoveSelected(int target) {
     int count = SelCount();
     if (count == 0)
         return;
+    RefuseFixedSelected();
+    if (count == 1 && List->IsFixed(ItemIndex))
+        throw TTextError(TText(IDS_LIST_FIXED, {}));
+    // The administrator's rows keep the top: nothing moves in among them.
+    target = std::max(target, List->FixedCount());
     List->Modified = true;
     const int n = RowCount();
     if (count == 1) {
@@ -277,6 +301,8 @@ void TFrameWinDescr::MoveSelected(int target) {
 }
 
 void TFrameWinDescr::CopySelectedFrom(TFrameWinDescr& source, int target) {
+    // A copy of an administrator's record is the user's own, after the fixed ones.
+    target = std::max(target, List->FixedCount());
     List->Modified = true;
     for (int i = 0; i < source.RowCount(); ++i) {
         if (!source.selected_[static_cast<size_t>(i)] || i >= source.List->Count())

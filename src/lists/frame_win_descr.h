@@ -96,6 +96,8 @@ public:
     int AddRecord(std::string_view title, std::string_view url, int16_t flag,
                   std::string_view spare2 = {});
     void DeleteRecord(int index);
+    // The administrator's records, before the user's; the rows follow (none selected).
+    void SetFixed(const std::vector<TPolicyEntry>& entries);
     // Appends one row per record, after the owning window loaded the list.
     void AppendRowsForRecords();
     // One unselected row per record, after records came in ahead of the rows.
@@ -133,6 +135,8 @@ public:
 
 private:
     void KeepItemIndex();
+    // Throws the text the user reads when a selected row is an administrator's.
+    void RefuseFixedSelected() const;
     void Repaint();
     // The label alone changed: the rows stay as drawn.
     void ShowLabel();

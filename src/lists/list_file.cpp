@@ -145,8 +145,11 @@ void PutLittle16(std::string& out, uint16_t v) {
 }
 
 // The path the save's log line names: the autostart entry's folder when that entry exists
-// (with or without double quotes around the program's path), else the program's folder.
+// (with or without double quotes around the program's path), else the program's folder. A copy
+// installed per machine keeps its lists in the user's own folder, which the line names then.
 std::string LoggedListPath(const std::string& fileName) {
+    if (!DataFolder.empty())
+        return DataDirFile(fileName);
     std::string entry = AutoStartEntry();
     if (entry.empty())
         return AppDirFile(fileName);
@@ -444,7 +447,7 @@ void TWinDescrList::LoadRecords(const std::string& fileName) {
         return;
     TText notice;
     try {
-        notice = LoadListFile(AppDirFile(fileName), items_);
+        notice = LoadListFile(DataDirFile(fileName), items_);
     } catch (const std::runtime_error&) {
         NotLoaded = true;
         throw;
@@ -459,7 +462,7 @@ void TWinDescrList::LoadRecords(const std::string& fileName) {
 void TWinDescrList::SaveRecords(const std::string& fileName) {
     if (fileName.empty() || !Modified)
         return;
-    const std::string path = AppDirFile(fileName);
+    const std::string path = DataDirFile(fileName);
     if (NotLoaded) {
         // The file could not be read when the list window was created: it is read now, and
         // what was added meanwhile goes after its records. Until then it is kept as it is.
@@ -480,14 +483,16 @@ void TWinDescrList::SaveRecords(const std::string& fileName) {
         if (notice.Id != 0)
             AppLog->WriteLine(LogLevelInfo, notice.English(), true);
         AppLog->WriteLine(LogLevelInfo, Format("Loaded %s at last", {path}), true);
-        items_.insert(items_.begin(), std::make_move_iterator(found.begin()),
+        items_.insert(items_.begin() + fixed_, std::make_move_iterator(found.begin()),
                       std::make_move_iterator(found.end()));
         NotLoaded = false;
     }
-    const int32_t count = Count();
+    // The administrator's records are the policy's, not the user's file's.
+    const std::vector<std::string> own(items_.begin() + fixed_, items_.end());
+    const int32_t count = static_cast<int32_t>(own.size());
     AppLog->WriteLine(LogLevelTrace,
                       Format("Save %d Records To %s ", {count, LoggedListPath(fileName)}), true);
-    WriteListFile(path, items_);
+    WriteListFile(path, own);
     Modified = false;
     RemoveOutdatedCopies(path);
 }

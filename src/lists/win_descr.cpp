@@ -8,6 +8,7 @@
 #include "support/ascii.h"
 #include "support/numbers.h"
 #include "support/text_format.h"
+#include "support/texts.h"
 #include "support/utf8.h"
 
 namespace vellomar {
@@ -231,11 +232,28 @@ size_t TWinDescrList::CheckedIndex(int index, size_t limit) const {
     return static_cast<size_t>(index);
 }
 
+void TWinDescrList::RefuseFixed(int index) const {
+    if (IsFixed(index))
+        throw TTextError(TText(IDS_LIST_FIXED, {}));
+}
+
+void TWinDescrList::SetFixed(const std::vector<TPolicyEntry>& entries) {
+    std::vector<std::string> fixed;
+    fixed.reserve(entries.size());
+    for (const TPolicyEntry& entry : entries)
+        fixed.push_back(RecordText("", entry.Title, entry.URL, "", 0, 0, 0));
+    items_.erase(items_.begin(), items_.begin() + fixed_);
+    items_.insert(items_.begin(), std::make_move_iterator(fixed.begin()),
+                  std::make_move_iterator(fixed.end()));
+    fixed_ = static_cast<int>(entries.size());
+}
+
 const std::string& TWinDescrList::Strings(int index) const {
     return items_[CheckedIndex(index, items_.size())];
 }
 
 void TWinDescrList::SetStrings(int index, std::string text) {
+    RefuseFixed(index);
     items_[CheckedIndex(index, items_.size())] = std::move(text);
 }
 
@@ -245,17 +263,20 @@ int TWinDescrList::Add(std::string text) {
 }
 
 void TWinDescrList::Insert(int index, std::string text) {
-    size_t at = CheckedIndex(index, items_.size() + 1);
+    size_t at = std::max(CheckedIndex(index, items_.size() + 1), static_cast<size_t>(fixed_));
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::move(text));
 }
 
 void TWinDescrList::Delete(int index) {
+    RefuseFixed(index);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(CheckedIndex(index, items_.size())));
 }
 
 void TWinDescrList::Move(int curIndex, int newIndex) {
     if (curIndex == newIndex)
         return;
+    RefuseFixed(curIndex);
+    RefuseFixed(newIndex);
     auto from = items_.begin() + static_cast<std::ptrdiff_t>(CheckedIndex(curIndex, items_.size()));
     auto to = items_.begin() + static_cast<std::ptrdiff_t>(CheckedIndex(newIndex, items_.size()));
     if (from < to)

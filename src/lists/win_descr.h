@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/policies.h"
+
 namespace vellomar {
 
 // Separates the fields of a record text; it cannot be part of a field.
@@ -69,6 +71,14 @@ public:
     bool NotLoaded = false;
 
     int Count() const { return static_cast<int>(items_.size()); }
+    // The first FixedCount records are an administrator's (a policy): no save writes them to
+    // the list file, no change of the user's moves, edits or removes them (SetStrings, Delete,
+    // Move and ReplaceDescr throw the text the user reads; Insert puts a record after them),
+    // and they take part in every look-up like the others.
+    int FixedCount() const { return fixed_; }
+    bool IsFixed(int index) const { return index >= 0 && index < fixed_; }
+    // Replaces the fixed records with these, in their order, before the user's.
+    void SetFixed(const std::vector<TPolicyEntry>& entries);
     const std::string& Strings(int index) const;
     void SetStrings(int index, std::string text);
     int Add(std::string text);
@@ -76,7 +86,10 @@ public:
     void Delete(int index);
     // Removes the entry at curIndex and inserts it at newIndex.
     void Move(int curIndex, int newIndex);
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        fixed_ = 0;
+    }
 
     TWinDescr GetDescr(int index) const;
     int AddDescr(std::string_view spare1, std::string_view title, std::string_view url,
@@ -94,7 +107,7 @@ public:
     bool NamesAddressFor(std::string_view title,
                          std::initializer_list<std::string_view> urlAny) const;
 
-    // Appends the records of the list file AppDirFile(fileName). A missing file is a first
+    // Appends the records of the list file DataDirFile(fileName). A missing file is a first
     // run and does nothing (unless a save cut off since the last whole file left a copy
     // beside it); so does an empty name. A file that cannot be opened or read, or has an
     // unknown version, sets NotLoaded and throws, leaving the list as it was. A torn file
@@ -102,7 +115,7 @@ public:
     // Modified and throws the notice for the user after the records are in place.
     void LoadRecords(const std::string& fileName);
     // When Modified, logs "Save %d Records To %s " and writes the whole list to
-    // AppDirFile(fileName) through a temporary file beside it, so the old file stays whole
+    // DataDirFile(fileName) through a temporary file beside it, so the old file stays whole
     // until the new one is complete; then clears Modified. A failure throws and keeps
     // Modified set. While NotLoaded, it first loads the file again and returns quietly,
     // Modified kept, when it still cannot.
@@ -110,7 +123,9 @@ public:
 
 private:
     size_t CheckedIndex(int index, size_t limit) const;
+    void RefuseFixed(int index) const;
     std::vector<std::string> items_;
+    int fixed_ = 0;
     bool toldNotSaved_ = false;  // the log heard once why a save left the file alone
 };
 

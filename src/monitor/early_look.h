@@ -2,7 +2,10 @@
 // The system announces a new top-level window the moment it exists, before it is painted. The
 // monitor then looks at the windows announced at once and a few times more while their titles
 // and addresses settle, instead of waiting for its next tick; the tick stays for everything
-// else. This keeps the windows announced and when each is due; the main form does the looking.
+// else. A window is served so only in its first moments and in those of its first showing and
+// first renaming: a window that renames itself in a loop is left to the tick, however often the
+// system announces it. This keeps the windows announced and when each is due; the main form
+// does the looking.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -24,6 +27,14 @@ constexpr int32_t kBecomingLookPeriodMs = 10;
 // At most this many announced windows wait for their looks; more in one storm are left to the
 // tick.
 constexpr int32_t kMaxEarlyLookWindows = 32;
+// The windows served lately are remembered, at most this many, each until it has not been
+// announced for kServedForgetMs (a handle is reused once its window is gone; a creation
+// announced for a known handle is a new window anyway).
+constexpr int32_t kMaxServedWindows = 256;
+constexpr int32_t kServedForgetMs = 5000;
+
+// What the system announced of a window.
+enum class TWindowChange { Created, Shown, Renamed };
 
 // What a look found a window to need.
 enum class TLookAgain {
@@ -37,9 +48,12 @@ class TEarlyLooks {
 public:
     TEarlyLooks();
 
-    // A top-level window was created, shown or renamed. True when a look must be asked for:
-    // none is asked for and not yet begun, so that a storm of announcements costs one look.
-    bool Announce(HWnd wnd, int64_t nowMs);
+    // A top-level window was created, shown or renamed. Its creation, its first showing and
+    // its first renaming each start its looks at kEarlyLookDelaysMs; any other announcement
+    // makes it due at once while those last, and is let go after. True when a look must be
+    // asked for: none is asked for and not yet begun, so that a storm of announcements costs
+    // one look.
+    bool Announce(HWnd wnd, TWindowChange change, int64_t nowMs);
     // The address wnd waits for has come: it is due at once. True when the caller must look
     // now: wnd waits for its address, and no look is asked for and not yet begun.
     bool Answered(HWnd wnd, int64_t nowMs);
@@ -54,6 +68,7 @@ public:
     void Clear();
 
     int32_t Waiting() const { return static_cast<int32_t>(windows_.size()); }
+    int32_t Served() const { return static_cast<int32_t>(served_.size()); }
     // Announcements not kept because kMaxEarlyLookWindows were waiting.
     int64_t Dropped() const { return dropped_; }
 
@@ -64,7 +79,20 @@ private:
         int64_t DueMs = 0;
         TLookAgain Again = TLookAgain::Scheduled;
     };
+    // A window served lately: when its looks last started, and which changes started them.
+    struct TServed {
+        HWnd Wnd = 0;
+        int64_t StartMs = 0;
+        int64_t LastMs = 0;  // its last announcement
+        bool Shown = false;
+        bool Renamed = false;
+    };
+    // The record of wnd, new or started again for a new window; the start of its looks is now
+    // when this announcement starts them.
+    TServed& Serve(HWnd wnd, TWindowChange change, int64_t nowMs, bool& starts);
+
     std::vector<TWindow> windows_;
+    std::vector<TServed> served_;
     std::vector<HWnd> due_;
     bool asked_ = false;
     int64_t dropped_ = 0;

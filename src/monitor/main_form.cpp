@@ -6,6 +6,7 @@
 #include "monitor/system_info.h"
 #include "support/ascii.h"
 #include "support/log_file.h"
+#include "support/utf8.h"
 #include "support/text_format.h"
 
 namespace vellomar {
@@ -71,18 +72,51 @@ void TFormBrantor::SetPicture(int index) {
 }
 
 void TFormBrantor::LogWindow(int32_t level, const char* pattern, const TBrowserData& data) {
+    LogLeftOut(data.Wnd, windowLines_.Take(data.Wnd));
     line_.clear();
     FormatTo(line_, pattern, {data.Wnd, data.Title, data.URL});
     AppLog->WriteLine(level, line_, true);
 }
 
+bool TFormBrantor::MayLogAgain(HWnd wnd) {
+    int64_t leftOut = 0;
+    if (!windowLines_.Admit(wnd, NowMs(), leftOut))
+        return false;
+    LogLeftOut(wnd, leftOut);
+    return true;
+}
+
+void TFormBrantor::LogLeftOut(HWnd wnd, int64_t count) {
+    if (count <= 0)
+        return;
+    line_.clear();
+    FormatTo(line_, "LeftOut BrowserWnd Wnd[%x] Lines[%d]", {wnd, count});
+    AppLog->WriteLine(LogLevelEvent, line_, true);
+}
+
+namespace {
+
+constexpr const char* kNotListed = "Not listed, its texts would match other pages: ";
+
+}  // namespace
+
 bool TFormBrantor::MayList(const std::string& title, const std::string& url, HWnd wnd) {
     if (!ActsAsWildcard(title) && !ActsAsWildcard(url))
         return true;
     line_.clear();
-    FormatTo(line_, "Not listed, its texts would match other pages: Wnd[%x] Title[%s] URL[%s]",
-             {wnd, title, url});
+    FormatTo(line_, (std::string(kNotListed) + "Wnd[%x] Title[%s] URL[%s]"), {wnd, title, url});
     AppLog->WriteLine(LogLevelEvent, line_, true);
+    return false;
+}
+
+bool TFormBrantor::MayListTab(const std::string& title, const std::string& url, int32_t tab) {
+    if (!ActsAsWildcard(title) && !ActsAsWildcard(url))
+        return true;
+    if (AppLog != nullptr) {
+        line_.clear();
+        FormatTo(line_, (std::string(kNotListed) + "Tab[%d] Title[%s] URL[%s]"), {tab, title, url});
+        AppLog->WriteLine(LogLevelEvent, line_, true);
+    }
     return false;
 }
 
@@ -206,7 +240,7 @@ void TFormBrantor::TakeAddress(TBrowserData& data) {
         // failed says nothing new. The last address read stands in both cases.
         if (addressRead_.FieldFound && addressRead_.ValueRead && !addressRead_.Focused) {
             data.URL = addressRead_.Value;
-            BlankControls(data.URL);  // as the lists store it, so that it matches its record
+            BlankUnsafeChars(data.URL);  // as the lists store it, so that it matches its record
         }
         LogAddressRead(data);
         if (data.ReadAgain) {
@@ -232,6 +266,8 @@ void TFormBrantor::SettleAddress(TBrowserData& data) {
 
 // What the reader found, without what the user may be typing: the record's address.
 void TFormBrantor::LogAddressRead(const TBrowserData& data) {
+    if (!MayLogAgain(data.Wnd))
+        return;
     const TAddressReadResult& read = addressRead_;
     const char* field = !read.FieldFound ? "none"
                         : read.Focused   ? "focused"
@@ -249,7 +285,12 @@ void TFormBrantor::LogTitleChanged(TBrowserData& data) {
     data.TitleLogged = true;
     data.LoggedTitle = data.Title;
     data.LoggedURL = data.URL;
-    LogWindow(LogLevelEvent, "TitleChanged BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
+    if (!MayLogAgain(data.Wnd))
+        return;
+    line_.clear();
+    FormatTo(line_, "TitleChanged BrowserWnd Wnd[%x] Title[%s] URL[%s]",
+             {data.Wnd, data.Title, data.URL});
+    AppLog->WriteLine(LogLevelEvent, line_, true);
 }
 
 void TFormBrantor::ProcessWindow(TBrowserData& data) {
@@ -304,9 +345,10 @@ void TFormBrantor::ProcessWindow(TBrowserData& data) {
                 CloseBrowserWindow(data);
             break;
         case cvCloseListed:
+            // An administrator's entry stays whatever the keys say.
             if (!HoldKeyDown)
                 CloseBrowserWindow(data);
-            else if (index >= 0)
+            else if (index >= 0 && !CloseItFrame().List->IsFixed(index))
                 CloseItFrame().DeleteRecord(index);
             break;
         case cvPopupShape:
@@ -383,7 +425,7 @@ void TFormBrantor::CloseBrowserWindow(TBrowserData& data) {
 void TFormBrantor::BrowserClosed(int32_t index) {
     TBrowserData& data = browsers_.Items(index);
     LogWindow(LogLevelEvent, "!!-->>CloseBrwsWindStart BrowserWnd Wnd[%x] Title[%s] URL[%s]", data);
-    if (HoldKeyDown)
+    if (HoldKeyDown || !Forms.FormOptions->LearningOn())
         return;
     // Learned with the address it had: not before the first read has settled.
     if (IsTodaysBrowser(data.Kind) && !data.AddressSettled)
@@ -393,6 +435,9 @@ void TFormBrantor::BrowserClosed(int32_t index) {
         return;
     int32_t exact = -1;
     if (ClassifyBrowser(data, exact) != cvLeave)
+        return;
+    // An administrator's Allow It entry is not unlearned.
+    if (AllowItFrame().List->IsFixed(exact))
         return;
     if (!MayList(data.Title, data.URL, data.Wnd))
         return;

@@ -10,6 +10,7 @@
 #include "lists/list_windows.h"
 #include "monitor/early_look.h"
 #include "monitor/tray_icon.h"
+#include "support/log_file.h"
 #include "support/options.h"
 #include "support/version_stamp.h"
 
@@ -95,7 +96,9 @@ public:
 
     // The system announced a top-level window of another program (created, shown or renamed).
     // True when the platform must ask for an early look (a posted message): one per storm.
-    bool WindowAnnounced(HWnd wnd) { return EarlyLooks.Announce(wnd, NowMs()); }
+    bool WindowAnnounced(HWnd wnd, TWindowChange change) {
+        return EarlyLooks.Announce(wnd, change, NowMs());
+    }
     // The address reader has an answer for wnd. True when the platform must look at once: the
     // window waits for that answer, and no look is asked for already.
     bool AddressAnswered(HWnd wnd) { return EarlyLooks.Answered(wnd, NowMs()); }
@@ -110,6 +113,8 @@ public:
     void RxTrayIcon1DblClick();
     // Something was learned into Close It: the "learned" picture shows for a few ticks.
     void ShowLearned();
+    // MayList for a browser tab (by the extension's number of it), with the same refusal.
+    bool MayListTab(const std::string& title, const std::string& url, int32_t tab);
 
 private:
     void ReadHoldKeys();
@@ -134,7 +139,13 @@ private:
     bool AddressCanChangeVerdict(TBrowserData& data);
     void LogTitleChanged(TBrowserData& data);
     void LogAddressRead(const TBrowserData& data);
+    // A line that records what was decided about a window: always written, after the count of
+    // the window's lines left out, if any.
     void LogWindow(int32_t level, const char* pattern, const TBrowserData& data);
+    // Whether a repeated informational line about wnd may be written now (see TLogLimit); the
+    // count of those left out before it is written first.
+    bool MayLogAgain(HWnd wnd);
+    void LogLeftOut(HWnd wnd, int64_t count);
     // Whether a window's texts may become a list entry of their own accord: not when an
     // asterisk at either end would make the entry match every other page as well.
     bool MayList(const std::string& title, const std::string& url, HWnd wnd);
@@ -148,6 +159,7 @@ private:
     const TClock& clock_;
     std::string scratch_;             // reused by the title and address reads
     std::string line_;                // reused by the log lines
+    TLogLimit windowLines_;           // each window's repeated lines
     TAddressReadResult addressRead_;  // reused by TakeAddress
 };
 

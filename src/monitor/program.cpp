@@ -14,9 +14,11 @@ namespace {
 
 constexpr double kRepeatReportAfterSeconds = 60;
 
-std::string StartProgramPath(const std::string& programPath) {
-    ProgramPath = programPath;
-    return LogFileNameFor(programPath);
+// The program's path, then the folder of the lists and the log, which may depend on it.
+std::string StartProgramPath(const TPlatform& platform) {
+    ProgramPath = platform.ProgramPath;
+    DataFolder = ChooseDataFolder(platform.UserAppData);
+    return DataDirFile(ExtractFileName(LogFileNameFor(platform.ProgramPath)));
 }
 
 }  // namespace
@@ -67,7 +69,7 @@ std::string TNotices::Text() const {
 
 TProgram::TProgram(TPlatform& platform)
     : Platform(platform),
-      Log(StartProgramPath(platform.ProgramPath), false, platform.Clock),
+      Log(StartProgramPath(platform), false, platform.Clock),
       Registry(platform.Registry),
       BrowserRegistry(platform.Desktop, Processes, platform.Clock),
       Processes(platform.Desktop),
@@ -93,7 +95,7 @@ TProgram::TProgram(TPlatform& platform)
         // Only a folder that cannot be written gets the notice: a read-only or locked log
         // alone costs the log, which is reported as any log failure is.
         if (!FolderWritable(Log.FileName)) {
-            unwritableFolder_ = AppDirFile("");
+            unwritableFolder_ = DataDirFile("");
             folderNotice_ = UnwritableFolderNotice(unwritableFolder_);
         } else {
             Log.Failure = TText(IDS_ERR_LOG_CREATE, {Log.FileName});
@@ -103,6 +105,7 @@ TProgram::TProgram(TPlatform& platform)
     FormBrantor.Forms = {&FormOptions, &FormCloseIt, &FormAllowIt, &FormTheyWereBrowsed,
                          &FormTheyWereClosed};
     RunInBackground([&] { FormBrantor.FormCreate(platform.VersionReader, platform.ProgramPath); });
+    RunInBackground([&] { ReadPolicies(); });
     RunInBackground([&] { FormOptions.FormCreate(); });
     // The lists' notices come next, so they are told in the language chosen.
     if (platform.UseLanguage)
@@ -112,6 +115,54 @@ TProgram::TProgram(TPlatform& platform)
     RunInBackground([&] { FormTheyWereBrowsed.FormCreate(); });
     RunInBackground([&] { FormTheyWereClosed.FormCreate(); });
     RunInBackground([&] { FormAbout.FormCreate(); });
+    RunInBackground([&] { SetFixedEntries(); });
+}
+
+void TProgram::ReadPolicies() {
+    TPolicyProblems problems;
+    FormOptions.Policies = vellomar::ReadPolicies(Platform.Registry, problems);
+    for (const std::string& line : problems)
+        Log.WriteLine(LogLevelAll, line, true);
+    const TPolicies& p = FormOptions.Policies;
+    if (!p.Any())
+        return;
+    // What is in force, in one line: the support's first question.
+    std::string line = "Policies in force:";
+    auto number = [&](const char* name, const std::optional<int32_t>& value) {
+        if (value)
+            line += Format(" %s=%d", {name, *value});
+    };
+    auto flag = [&](const char* name, const std::optional<bool>& value) {
+        if (value)
+            line += Format(" %s=%d", {name, *value ? 1 : 0});
+    };
+    number("SwitchSmart", p.SwitchSmart);
+    number("MonitorTimeout", p.MonitorTimeout);
+    if (p.Language)
+        line += Format(" Language=[%s]", {*p.Language});
+    flag("Learning", p.Learning);
+    flag("AddressReaderOff", p.AddressReaderOff);
+    flag("TabNotices", p.TabNotices);
+    line += Format(" CloseIt=%d AllowIt=%d", {static_cast<int32_t>(p.CloseIt.size()),
+                                              static_cast<int32_t>(p.AllowIt.size())});
+    Log.WriteLine(LogLevelAll, line, true);
+}
+
+void TProgram::SetFixedEntries() {
+    if (FormCloseIt.FrameWinDescr.List)
+        FormCloseIt.FrameWinDescr.SetFixed(FormOptions.Policies.CloseIt);
+    if (FormAllowIt.FrameWinDescr.List)
+        FormAllowIt.FrameWinDescr.SetFixed(FormOptions.Policies.AllowIt);
+}
+
+void TProgram::PoliciesChanged() {
+    const std::string language = FormOptions.Language;
+    Log.WriteLine(LogLevelAll, "Policies changed", true);
+    ReadPolicies();
+    SetFixedEntries();
+    FormOptions.LoadSettings();
+    if (FormOptions.Language != language && Platform.UseLanguage)
+        Platform.UseLanguage(FormOptions.Language);
 }
 
 TProgram::~TProgram() {
@@ -140,7 +191,7 @@ void TProgram::EndSession() {
             if (form->List().Modified)
                 AppLog->WriteLine(LogLevelAll,
                                   Format("Not saved: %s, which could not be read, is kept as it is",
-                                         {AppDirFile(form->ListFileName)}),
+                                         {DataDirFile(form->ListFileName)}),
                                   true);
         } catch (const std::exception& e) {
             AppLog->WriteLine(LogLevelAll, Format("Not saved: %s", {std::string(e.what())}), true);

@@ -39,6 +39,9 @@ struct TPlatform {
     // Puts the texts of the language with this tag in force ("" for Windows' own choice), as
     // soon as the settings are read and whenever Options stores them anew.
     std::function<void(const std::string&)> UseLanguage = nullptr;
+    // The user's roaming application data folder (%APPDATA%), where a copy installed per
+    // machine keeps each user's lists and log; "" when the system names none.
+    std::string UserAppData = std::string();
 };
 
 // Shows an error report unless the same text was shown less than a minute ago or a report is
@@ -113,6 +116,11 @@ public:
     void RunInBackground(const std::function<void()>& event);
     // The timer event also tells, once, the first failure of the log.
 
+    // Windows announced that policies changed: they are read again and put in force (Options'
+    // fixed values, where a policy went the user's own again, the lists' fixed entries, the
+    // language). Bad values are left out with a log line each.
+    void PoliciesChanged();
+
     TPlatform& Platform;
     TLogFile Log;
     TSharedRegistry Registry;
@@ -134,6 +142,8 @@ public:
 
 private:
     bool Hidden(const std::exception& e) const;
+    void ReadPolicies();
+    void SetFixedEntries();
     void Run(const std::function<void()>& event, bool background);
 
     std::string unwritableFolder_;

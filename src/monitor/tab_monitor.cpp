@@ -1,5 +1,8 @@
 #include "monitor/tab_monitor.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "support/log_file.h"
 #include "support/text_format.h"
 
@@ -85,9 +88,31 @@ TTabMonitor::TOpenerData& TTabMonitor::Opener(TTabId tab) {
 void TTabMonitor::Log(int32_t level, const char* pattern, TTabId tab, const TTabData& data) {
     if (AppLog == nullptr)
         return;
+    LogLeftOut(tab, tabLines_.Take(static_cast<uint32_t>(tab)));
     line_.clear();
     FormatTo(line_, pattern, {tab, data.Title, data.URL});
     AppLog->WriteLine(level, line_, true);
+}
+
+void TTabMonitor::LogAgain(int32_t level, const char* pattern, TTabId tab, const TTabData& data) {
+    if (AppLog == nullptr)
+        return;
+    const auto nowMs = static_cast<int64_t>(std::llround(clock_.Now() * kSecondsPerDay * 1000.0));
+    int64_t leftOut = 0;
+    if (!tabLines_.Admit(static_cast<uint32_t>(tab), nowMs, leftOut))
+        return;
+    LogLeftOut(tab, leftOut);
+    line_.clear();
+    FormatTo(line_, pattern, {tab, data.Title, data.URL});
+    AppLog->WriteLine(level, line_, true);
+}
+
+void TTabMonitor::LogLeftOut(TTabId tab, int64_t count) {
+    if (count <= 0)
+        return;
+    line_.clear();
+    FormatTo(line_, "LeftOut Tab[%d] Lines[%d]", {tab, count});
+    AppLog->WriteLine(LogLevelEvent, line_, true);
 }
 
 namespace {
@@ -131,29 +156,112 @@ bool TTabMonitor::ClickedRecently(const TOpenerData& opener, std::string_view ur
            Within(opener.ActionTime, clock_.Now(), kLinkClickSeconds);
 }
 
-// Whether a tab the opener opened at url at the given time is the user's: the link the user
-// clicked (or chose from its context menu), or a window the page opened at once for a control
-// of its own site that the user activated.
-bool TTabMonitor::AskedFor(const TOpenerData& opener, std::string_view url, TDateTime at) const {
+namespace {
+
+// A link whose address leads nowhere follows nothing: it is a button.
+bool LeadsNowhere(const TUserAction& action, std::string_view pageUrl) {
+    return action.Kind == uaLink && !LeadsSomewhere(action.URL, pageUrl);
+}
+
+// What opens the window it leads to: a link's own address, or the one its context menu opens.
+bool LinksOwn(const TUserAction& action, std::string_view pageUrl) {
+    return action.Kind == uaMenu || (action.Kind == uaLink && !LeadsNowhere(action, pageUrl)) ||
+           action.Follows;
+}
+
+// A control of a frame's own markup, which its site may answer for: not a mere look
+// (a pointer cursor) nor a key, which are the top page's own.
+bool RealControl(const TUserAction& action, std::string_view pageUrl) {
+    return action.Kind == uaControl || action.Kind == uaSubmit || LeadsNowhere(action, pageUrl);
+}
+
+}  // namespace
+
+// Whether a tab the opener opened at url at the given time (sent there from a blank page at
+// sentAt) is the user's: the link the user clicked (or chose from its context menu), or a
+// window the page opened within the moment for a control of its own site that the user
+// activated, or for a control in a frame of another site when it goes to that frame's site.
+bool TTabMonitor::AskedFor(const TOpenerData& opener, std::string_view url, TDateTime at,
+                           TDateTime sentAt) const {
     const TUserAction& action = opener.Action;
+    const bool nowhere = LeadsNowhere(action, opener.URL);
     // What goes on in the opener itself (a followed link, a form submitted there) belongs to
     // that navigation: a tab beside it is the page's own.
-    if (action.Follows)
+    if (action.Follows && !nowhere)
         return action.URL == url && Within(opener.ActionTime, at, kLinkClickSeconds);
     switch (action.Kind) {
         case uaMenu:
             return action.URL == url && Within(opener.ActionTime, at, kMenuSeconds);
         case uaLink:
-            if (LeadsSomewhere(action.URL, opener.URL))
+            if (!nowhere)
                 // A link's click belongs to the link: a tab of another address beside it is
                 // the page's own.
                 return action.URL == url && Within(opener.ActionTime, at, kLinkClickSeconds);
             break;
         case uaControl:
         case uaSubmit:
+        case uaPointer:
+        case uaKey:
             break;
     }
-    return SameSite(action.Origin, opener.URL) && Within(opener.ActionTime, at, kControlSeconds);
+    if (!Within(opener.ActionTime, at, kControlSeconds))
+        return false;
+    if (SameSite(action.Origin, opener.URL))
+        return true;
+    // A provider's own button in its frame (sign in, pay) opens the provider's window.
+    return RealControl(action, opener.URL) && !IsBlank(url) && SameSite(action.Origin, url) &&
+           Within(at, sentAt, kBlankSentSeconds);
+}
+
+// One action, one window: a second window for the same action makes it and every earlier one
+// pop-ups, all but the one its link leads to. True when the tab is still the user's.
+bool TTabMonitor::OneActionOneWindow(TOpenerData& opener, TTabId tab) {
+    if (LinksOwn(opener.Action, opener.URL))
+        return true;
+    const bool alone = !opener.ManyWindows && opener.ActionTabs.empty();
+    if (opener.ActionTabs.size() < kMaxActionTabs &&
+        std::find(opener.ActionTabs.begin(), opener.ActionTabs.end(), tab) ==
+            opener.ActionTabs.end())
+        opener.ActionTabs.push_back(tab);
+    if (alone)
+        return true;
+    for (TTabId earlier : opener.ActionTabs)
+        if (earlier != tab)
+            Unkeep(earlier);
+    return false;
+}
+
+void TTabMonitor::Unkeep(TTabId tab) {
+    auto it = tabs_.find(tab);
+    if (it == tabs_.end() || !it->second.UserOpened)
+        return;
+    TTabData& data = it->second;
+    data.UserOpened = false;
+    Log(LogLevelEvent, "OneOfMany Tab[%d] Title[%s] URL[%s]", tab, data);
+    if (data.Committed && !data.CloseSent)
+        Judge(tab, data);
+}
+
+void TTabMonitor::WindowsAsked(TTabId tab, std::string_view origin, int32_t count) {
+    auto it = openers_.find(tab);
+    if (count < 2 || it == openers_.end())
+        return;
+    TOpenerData& opener = it->second;
+    // Only the frame the user acted in speaks for that action.
+    if (opener.Action.Origin != origin || opener.ManyWindows ||
+        !Within(opener.ActionTime, clock_.Now(), kControlSeconds))
+        return;
+    opener.ManyWindows = true;
+    if (AppLog != nullptr) {
+        line_.clear();
+        FormatTo(line_, "WindowsAsked Tab[%d] Count[%d] Origin[%s]", {tab, count, origin});
+        AppLog->WriteLine(LogLevelEvent, line_, true);
+    }
+    if (LinksOwn(opener.Action, opener.URL))
+        return;
+    const std::vector<TTabId> kept = opener.ActionTabs;
+    for (TTabId earlier : kept)
+        Unkeep(earlier);
 }
 
 bool TTabMonitor::TitleMatters(std::string_view url) const {
@@ -173,9 +281,11 @@ void TTabMonitor::UserActed(TTabId tab, const TUserAction& action) {
     TOpenerData& opener = Opener(tab);
     opener.Action = action;
     opener.ActionTime = clock_.Now();
+    opener.ActionTabs.clear();
+    opener.ManyWindows = false;
     // What the user started here may end in a navigation of this tab, through redirects.
-    const bool navigates = action.Follows || action.Kind == uaControl ||
-                           (action.Kind == uaLink && !LeadsSomewhere(action.URL, opener.URL));
+    const bool navigates = action.Follows || action.Kind == uaControl || action.Kind == uaPointer ||
+                           action.Kind == uaKey || LeadsNowhere(action, opener.URL);
     if (navigates)
         opener.UserNavigationTime = opener.ActionTime;
     if (AppLog != nullptr) {
@@ -202,11 +312,12 @@ void TTabMonitor::TabOpened(TTabId tab, TTabId opener, std::string_view url,
     data.URL = url;
     data.OpenTime = clock_.Now();
     data.PopupWindow = popupWindow;
-    data.UserOpened = AskedFor(source, url, data.OpenTime);
+    data.Order = ++order_;
+    data.UserOpened =
+        AskedFor(source, url, data.OpenTime, data.OpenTime) && OneActionOneWindow(source, tab);
     // The user's action went into this tab, not into a navigation of the opener.
     if (data.UserOpened)
         source.UserNavigationTime = 0;
-    data.Order = ++order_;
     if (AppLog != nullptr) {
         line_.clear();
         FormatTo(line_, "OpenTab Tab[%d] Opener[%d] Popup[%d] Clicked[%d] URL[%s]",
@@ -215,13 +326,59 @@ void TTabMonitor::TabOpened(TTabId tab, TTabId opener, std::string_view url,
     }
 }
 
+// The user's own navigation, wherever its redirects end.
+bool TTabMonitor::UsersNavigation(const TOpenerData& opener, std::string_view url,
+                                  const TNavigation& how) const {
+    return how.ByUser || ClickedRecently(opener, url) ||
+           Within(opener.UserNavigationTime, clock_.Now(), kUserNavigationSeconds);
+}
+
+// Whether a document of another site than the page shown started the navigation (a pop-up
+// through window.opener, an advert's frame through window.top), and no link or form of the
+// user's in that document (a frame's link to the top) did. A control of that frame is not
+// enough: an advert's "x" is one.
+bool TTabMonitor::StartedElsewhere(const TOpenerData& opener, std::string_view shown,
+                                   const TNavigation& how) const {
+    if (how.Initiator.empty() || how.ByUser || SameSite(how.Initiator, shown))
+        return false;
+    const TUserAction& action = opener.Action;
+    const std::string_view from = action.Origin.empty() ? shown : action.Origin;
+    const bool followed =
+        action.Follows && Within(opener.UserNavigationTime, clock_.Now(), kUserNavigationSeconds);
+    return !(followed && SameSite(how.Initiator, SiteOf(from)));
+}
+
+// A tab is the user's to steer: sent to another site by a document of another site, it goes
+// back to the page it showed, at any time.
+bool TTabMonitor::UndoTakeOver(TTabId tab, TOpenerData& opener, std::string_view url,
+                               const TNavigation& how) {
+    const std::string shown = how.Previous.empty() ? opener.URL : how.Previous;
+    if (IsBlank(shown) || SiteOf(url) == SiteOf(shown) || !StartedElsewhere(opener, shown, how))
+        return false;
+    const TWinDescrList& allowIt = *main_.Forms.FormAllowIt->FrameWinDescr.List;
+    if (main_.HoldKeyDown || allowIt.FindExact("", url) >= 0 || allowIt.FindMatch("", url) >= 0)
+        return false;
+    opener.UserNavigationTime = 0;
+    opener.OpenedTabTime = 0;
+    opener.URL = shown;
+    if (OnCommand)
+        OnCommand({taGoBack, tab, shown});
+    main_.Forms.FormTheyWereClosed->FrameWinDescr.AddRecord("", url, 1, kTabMark);
+    if (AppLog != nullptr) {
+        line_.clear();
+        FormatTo(line_, "Taken over Tab[%d] By[%s] URL[%s] Back To[%s]",
+                 {tab, how.Initiator, url, shown});
+        AppLog->WriteLine(LogLevelEvent, line_, true);
+    }
+    return true;
+}
+
 void TTabMonitor::CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_view url,
                                 const TNavigation& how) {
     const TDateTime now = clock_.Now();
     // The user's own navigation, wherever its redirects end; the page now shown has opened
     // no tab yet.
-    const bool users = how.ByUser || ClickedRecently(opener, url) ||
-                       Within(opener.UserNavigationTime, now, kUserNavigationSeconds);
+    const bool users = UsersNavigation(opener, url, how);
     opener.UserNavigationTime = 0;
     const std::string shown = opener.URL;
     opener.URL = url;
@@ -230,6 +387,11 @@ void TTabMonitor::CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_vie
         FormatTo(line_, "OpenerNavigated Tab[%d] User[%d] URL[%s]", {tab, users ? 1 : 0, url});
         AppLog->WriteLine(LogLevelEvent, line_, true);
     }
+    // What the user did on the page shown before counts for no window of the page now shown.
+    opener.Action = {};
+    opener.ActionTime = 0;
+    opener.ActionTabs.clear();
+    opener.ManyWindows = false;
     if (users) {
         opener.OpenedTabTime = 0;
         return;
@@ -253,24 +415,36 @@ void TTabMonitor::CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_vie
 }
 
 void TTabMonitor::TabCommitted(TTabId tab, std::string_view url, const TNavigation& how) {
+    auto it = tabs_.find(tab);
+    // A tab the extension tells of only because another site's document sent it elsewhere.
+    if (openers_.count(tab) == 0 && !how.Initiator.empty() && !how.Previous.empty())
+        Opener(tab);
     auto opener = openers_.find(tab);
+    bool users = how.ByUser;
     if (opener != openers_.end()) {
+        users = UsersNavigation(opener->second, url, how);
+        // A pop-up of the page's own is judged by its look at each page instead.
+        const bool popup = it != tabs_.end() && !it->second.UserOpened;
+        if (!popup && UndoTakeOver(tab, opener->second, url, how))
+            return;
         CheckTabUnder(tab, opener->second, url, how);
         if (opener->second.URL != url)
             return;  // undone: the tab goes back to where it was
     }
-    auto it = tabs_.find(tab);
     if (it == tabs_.end())
         return;
     TTabData& data = it->second;
     // The first page's title may have come before word of its commit did.
     const bool first = !data.Committed;
+    if (!first && !users && !IsBlank(data.URL) && SiteOf(url) != SiteOf(data.URL))
+        data.ChangedWithoutUser = true;
     // A window opened blank and sent on by its page: the address it goes to is the one the
     // user's link or control asked for, or not.
     if (!data.UserOpened && IsBlank(data.URL) && !IsBlank(url) && data.Opener >= 0) {
         auto source = openers_.find(data.Opener);
         if (source != openers_.end())
-            data.UserOpened = AskedFor(source->second, url, data.OpenTime);
+            data.UserOpened = AskedFor(source->second, url, data.OpenTime, clock_.Now()) &&
+                              OneActionOneWindow(source->second, tab);
     }
     data.Committed = true;
     data.CommitTime = clock_.Now();
@@ -293,7 +467,7 @@ void TTabMonitor::TabTitle(TTabId tab, std::string_view title) {
         return;
     data.Title = title;
     data.TitleTime = clock_.Now();
-    Log(LogLevelEvent, "TitleChanged Tab[%d] Title[%s] URL[%s]", tab, data);
+    LogAgain(LogLevelEvent, "TitleChanged Tab[%d] Title[%s] URL[%s]", tab, data);
     Judge(tab, data);
 }
 
@@ -344,13 +518,13 @@ void TTabMonitor::Judge(TTabId tab, TTabData& data) {
         case cvCloseListed:
             if (!hold)
                 CloseTab(tab, data);
-            else if (index >= 0)
+            else if (index >= 0 && !closeIt.List->IsFixed(index))
                 closeIt.DeleteRecord(index);
             break;
         case cvPopupShape:
             if (!hold)
                 CloseTab(tab, data);
-            else if (!data.Title.empty())
+            else if (!data.Title.empty() && main_.MayListTab(data.Title, data.URL, tab))
                 allowIt.AddRecord(data.Title, data.URL, 1, kTabMark);
             // else taught once its title arrives
             break;
@@ -388,13 +562,22 @@ void TTabMonitor::TabRemoved(TTabId tab, TRemoveCause cause) {
     Log(LogLevelEvent, "!!-->>CloseTabStart Tab[%d] Title[%s] URL[%s]", tab, data);
     // Only the user's own close teaches: not ours, not the page's own window.close(), not the
     // close of the window the tab was in, and nothing while the keys let tabs through.
-    if (data.CloseSent || main_.HoldKeyDown || cause != rcUser || data.Title.empty())
+    if (data.CloseSent || main_.HoldKeyDown || cause != rcUser || data.Title.empty() ||
+        !main_.Forms.FormOptions->LearningOn())
         return;
     const int32_t seconds = main_.Forms.FormOptions->MonitorTimeoutSeconds();
     if (!(clock_.Now() - data.OpenTime < seconds / kSecondsPerDay))
         return;
+    // The seconds ran from the tab's opening; the page it shows now came later, and not from
+    // the user: the opener or the page may have put it there for the user's close to teach.
+    if (data.ChangedWithoutUser) {
+        Log(LogLevelEvent,
+            "Not learned, its page changed without the user: Tab[%d] Title[%s] URL[%s]", tab, data);
+        return;
+    }
     int32_t exact = -1;
-    if (Classify(data, exact) != cvLeave)
+    if (Classify(data, exact) != cvLeave || main_.Forms.FormAllowIt->List().IsFixed(exact) ||
+        !main_.MayListTab(data.Title, data.URL, tab))
         return;
     Log(LogLevelTrace, "!!-->>CloseTab Tab[%d] Title[%s] URL[%s]", tab, data);
     if (exact >= 0)

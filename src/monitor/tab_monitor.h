@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lists/frame_win_descr.h"
 #include "monitor/main_form.h"
@@ -37,6 +38,8 @@ enum TUserActionKind {
     uaControl,  // a button, a submit input, an element with role button, link or menuitem
     uaSubmit,   // a form the user submitted; URL is its action
     uaMenu,     // the context menu opened on a link; URL is the link's address
+    uaPointer,  // an element that shows itself clickable (a pointer cursor), not page-sized
+    uaKey,      // a key pressed with Ctrl, Alt or Meta: a command to the page
 };
 
 struct TUserAction {
@@ -53,6 +56,12 @@ struct TNavigation {
     // The user asked for it outside the page: a typed address, a bookmark, back or forward,
     // reload.
     bool ByUser = false;
+    // The origin of the document that started it, as the browser tells it (a page, a frame of
+    // any site, another tab through window.opener); "" when the browser itself started it or
+    // it is not told.
+    std::string Initiator = {};
+    // The address the tab's top frame showed before, as the browser told it; "" when not told.
+    std::string Previous = {};
 };
 
 // Why a tab went away.
@@ -81,8 +90,15 @@ TRemoveCause RemoveCause(const TRemoval& removal);
 constexpr double kTabUnderSeconds = 2.0;
 // A click on a link counts for the tab it opens this soon.
 constexpr double kLinkClickSeconds = 2.0;
-// A control the user activated counts for the windows its page opens this soon.
-constexpr double kControlSeconds = 1.0;
+// A control the user activated counts for the windows its page opens this soon: as long as
+// the browsers' own user activation lasts, which is what lets a page open a window at all.
+constexpr double kControlSeconds = 5.0;
+// A blank window that a control in a frame of another site opened counts for that frame's
+// site when it is sent there this soon.
+constexpr double kBlankSentSeconds = 2.0;
+// The windows one action of the user's opened, held to find a second one; more are pop-ups
+// anyway.
+constexpr size_t kMaxActionTabs = 8;
 // A link's context menu counts this long: choosing "Open link in new tab" takes a moment.
 constexpr double kMenuSeconds = 30.0;
 // A navigation the user started in a tab counts for the tab's next commit this long, through
@@ -127,6 +143,10 @@ public:
     void TabCommitted(TTabId tab, std::string_view url, const TNavigation& how = {});
     // The page of the tab has this title now.
     void TabTitle(TTabId tab, std::string_view title);
+    // The page in tab (in its frame of origin, "" for the top document) asked for count windows
+    // since the user's last action in that frame: a second one makes every window of that
+    // action a pop-up, even those the browser blocked.
+    void WindowsAsked(TTabId tab, std::string_view origin, int32_t count);
     // The tab is gone.
     void TabRemoved(TTabId tab, TRemoveCause cause = rcUser);
     // Ten times a second: a title that has stood for a second is a page browsed; a tab that
@@ -156,6 +176,9 @@ private:
         bool CloseSent = false;
         bool Committed = false;
         bool Judged = false;  // since its last commit
+        // Its page went to another site without the user: what it shows at its close may not
+        // be what the user closed.
+        bool ChangedWithoutUser = false;
         uint64_t Order = 0;
     };
     struct TOpenerData {
@@ -165,20 +188,38 @@ private:
         TDateTime ActionTime = 0;
         // A navigation the user started in this tab, not yet committed.
         TDateTime UserNavigationTime = 0;
+        // The windows opened for Action that are not the ones its link leads to, and whether
+        // its page asked for more than one.
+        std::vector<TTabId> ActionTabs;
+        bool ManyWindows = false;
         uint64_t Order = 0;
     };
 
     int32_t Classify(const TTabData& data, int32_t& index) const;
-    bool AskedFor(const TOpenerData& opener, std::string_view url, TDateTime at) const;
+    bool AskedFor(const TOpenerData& opener, std::string_view url, TDateTime at,
+                  TDateTime sentAt) const;
+    bool OneActionOneWindow(TOpenerData& opener, TTabId tab);
+    void Unkeep(TTabId tab);
     bool Waiting(const TTabData& data) const;
     bool TitleMatters(std::string_view url) const;
     void Judge(TTabId tab, TTabData& data);
     void CloseTab(TTabId tab, TTabData& data);
     void CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_view url,
                        const TNavigation& how);
+    bool UsersNavigation(const TOpenerData& opener, std::string_view url,
+                         const TNavigation& how) const;
+    bool StartedElsewhere(const TOpenerData& opener, std::string_view shown,
+                          const TNavigation& how) const;
+    bool UndoTakeOver(TTabId tab, TOpenerData& opener, std::string_view url,
+                      const TNavigation& how);
     bool ClickedRecently(const TOpenerData& opener, std::string_view url) const;
     TOpenerData& Opener(TTabId tab);
+    // A line that records a decision about a tab: always written, after the count of the tab's
+    // lines left out, if any.
     void Log(int32_t level, const char* pattern, TTabId tab, const TTabData& data);
+    // A repeated informational line: left out beyond the rate of TLogLimit.
+    void LogAgain(int32_t level, const char* pattern, TTabId tab, const TTabData& data);
+    void LogLeftOut(TTabId tab, int64_t count);
     template <class Map>
     void DropOldest(Map& map);
 
@@ -190,6 +231,7 @@ private:
     std::map<TTabId, TOpenerData> openers_;
     uint64_t order_ = 0;
     std::string line_;
+    TLogLimit tabLines_;  // each tab's repeated lines
 };
 
 }  // namespace vellomar

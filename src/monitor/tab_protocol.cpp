@@ -1,14 +1,12 @@
 #include "monitor/tab_protocol.h"
 
+#include "support/json_reader.h"
 #include "support/utf8.h"
 
 #include <limits>
 #include <string>
-#include <nlohmann/json.hpp>
 
 namespace vellomar {
-
-using nlohmann::json;
 
 std::string CleanTabText(std::string_view text, size_t max) {
     std::string out;
@@ -17,12 +15,15 @@ std::string CleanTabText(std::string_view text, size_t max) {
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        if (out.size() + length > max)
+        const size_t unsafe = UnsafeCharLength(text, i);
+        if (out.size() + (unsafe > 0 ? 1 : length) > max)
             break;
-        if (lead < 0x20 || lead == 0x7F)
+        if (unsafe > 0) {
             out.push_back(' ');
-        else
-            out.append(text.substr(i, length));
+            i += unsafe;
+            continue;
+        }
+        out.append(text.substr(i, length));
         i += length;
     }
     return out;
@@ -30,49 +31,51 @@ std::string CleanTabText(std::string_view text, size_t max) {
 
 namespace {
 
-const json& Field(const json& message, const char* name) {
-    auto it = message.find(name);
-    if (it == message.end())
+const TJsonValue& Field(const TJsonValue& message, const char* name) {
+    const TJsonValue* value = message.Find(name);
+    if (!value)
         throw TProtocolError(std::string("message without \"") + name + "\"");
-    return *it;
+    return *value;
 }
 
-TTabId TabField(const json& message, const char* name) {
-    const json& value = Field(message, name);
-    if (!value.is_number_integer())
+TTabId TabField(const TJsonValue& message, const char* name) {
+    const TJsonValue& value = Field(message, name);
+    if (value.Kind != jkInteger)
         throw TProtocolError(std::string("\"") + name + "\" is not a whole number");
-    const auto number = value.get<int64_t>();
-    if (number < 0 || number > std::numeric_limits<TTabId>::max())
+    const uint64_t number = value.Magnitude;
+    if ((value.Negative && number != 0) ||
+        number > static_cast<uint64_t>(std::numeric_limits<TTabId>::max()))
         throw TProtocolError(std::string("\"") + name + "\" is out of range");
     return static_cast<TTabId>(number);
 }
 
-std::string TextField(const json& message, const char* name) {
-    const json& value = Field(message, name);
-    if (!value.is_string())
+std::string TextField(const TJsonValue& message, const char* name) {
+    const TJsonValue& value = Field(message, name);
+    if (value.Kind != jkString)
         throw TProtocolError(std::string("\"") + name + "\" is not a text");
-    return CleanTabText(value.get_ref<const std::string&>());
+    return CleanTabText(value.Text);
 }
 
-bool FlagField(const json& message, const char* name) {
-    const json& value = Field(message, name);
-    if (!value.is_boolean())
+bool FlagField(const TJsonValue& message, const char* name) {
+    const TJsonValue& value = Field(message, name);
+    if (value.Kind != jkBoolean)
         throw TProtocolError(std::string("\"") + name + "\" is not true or false");
-    return value.get<bool>();
+    return value.Flag;
 }
 
 // An optional field: absent is the given default; present, it must be of its type.
-bool OptionalFlag(const json& message, const char* name, bool absent) {
-    return message.contains(name) ? FlagField(message, name) : absent;
+bool OptionalFlag(const TJsonValue& message, const char* name, bool absent) {
+    return message.Find(name) ? FlagField(message, name) : absent;
 }
 
-std::string OptionalText(const json& message, const char* name) {
-    return message.contains(name) ? TextField(message, name) : std::string();
+std::string OptionalText(const TJsonValue& message, const char* name) {
+    return message.Find(name) ? TextField(message, name) : std::string();
 }
 
 TUserActionKind ActionKind(const std::string& name) {
     static const std::pair<const char*, TUserActionKind> kinds[] = {
-        {"link", uaLink}, {"control", uaControl}, {"submit", uaSubmit}, {"menu", uaMenu}};
+        {"link", uaLink}, {"control", uaControl}, {"submit", uaSubmit},
+        {"menu", uaMenu}, {"pointer", uaPointer}, {"key", uaKey}};
     for (const auto& [text, kind] : kinds)
         if (name == text)
             return kind;
@@ -95,18 +98,18 @@ bool NavigationByUser(std::string_view transition, const std::vector<std::string
 }
 
 TTabEvent ParseTabEvent(std::string_view text) {
-    json message;
+    TJsonValue message;
     try {
-        message = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
+        message = ParseJson(text);
+    } catch (const TJsonError& e) {
         throw TProtocolError(std::string("not JSON: ") + e.what());
     }
-    if (!message.is_object())
+    if (message.Kind != jkObject)
         throw TProtocolError("message is not a JSON object");
-    const json& type = Field(message, "type");
-    if (!type.is_string())
+    const TJsonValue& type = Field(message, "type");
+    if (type.Kind != jkString)
         throw TProtocolError("\"type\" is not a text");
-    const auto& name = type.get_ref<const std::string&>();
+    const std::string& name = type.Text;
     TTabEvent event;
     if (name == "hello") {
         event.Kind = tkHello;
@@ -115,10 +118,15 @@ TTabEvent ParseTabEvent(std::string_view text) {
         event.Tab = TabField(message, "tab");
         event.URL = TextField(message, "url");
         event.Action.URL = event.URL;
-        event.Action.Kind = ActionKind(message.contains("control") ? TextField(message, "control")
-                                                                   : std::string("link"));
+        event.Action.Kind = ActionKind(message.Find("control") ? TextField(message, "control")
+                                                               : std::string("link"));
         event.Action.Origin = OptionalText(message, "origin");
         event.Action.Follows = OptionalFlag(message, "follows", false);
+    } else if (name == "opens") {
+        event.Kind = tkOpens;
+        event.Tab = TabField(message, "tab");
+        event.Action.Origin = OptionalText(message, "origin");
+        event.Count = TabField(message, "count");
     } else if (name == "opened") {
         event.Kind = tkOpened;
         event.Tab = TabField(message, "tab");
@@ -131,17 +139,18 @@ TTabEvent ParseTabEvent(std::string_view text) {
         event.Tab = TabField(message, "tab");
         event.URL = TextField(message, "url");
         std::vector<std::string> qualifiers;
-        if (message.contains("qualifiers")) {
-            const json& list = message["qualifiers"];
-            if (!list.is_array() || list.size() > 16)
+        if (const TJsonValue* list = message.Find("qualifiers")) {
+            if (list->Kind != jkArray || list->Items.size() > 16)
                 throw TProtocolError("\"qualifiers\" is not a short list");
-            for (const json& q : list) {
-                if (!q.is_string())
+            for (const TJsonValue& q : list->Items) {
+                if (q.Kind != jkString)
                     throw TProtocolError("\"qualifiers\" holds a non-text");
-                qualifiers.push_back(CleanTabText(q.get_ref<const std::string&>(), 64));
+                qualifiers.push_back(CleanTabText(q.Text, 64));
             }
         }
         event.Navigation.ByUser = NavigationByUser(OptionalText(message, "transition"), qualifiers);
+        event.Navigation.Initiator = OptionalText(message, "initiator");
+        event.Navigation.Previous = OptionalText(message, "previous");
     } else if (name == "title") {
         event.Kind = tkTitle;
         event.Tab = TabField(message, "tab");
@@ -155,7 +164,7 @@ TTabEvent ParseTabEvent(std::string_view text) {
         TRemoval removal;
         removal.WindowClosing = OptionalFlag(message, "windowClosing", false);
         removal.PageClosed = OptionalFlag(message, "pageClosed", false);
-        if (message.contains("windowTabs"))
+        if (message.Find("windowTabs"))
             removal.WindowTabs = TabField(message, "windowTabs");
         event.Cause = RemoveCause(removal);
     } else {
@@ -234,6 +243,9 @@ bool DispatchTabEvent(TTabMonitor& monitor, const TTabEvent& event) {
             return true;
         case tkClick:
             monitor.UserActed(event.Tab, event.Action);
+            break;
+        case tkOpens:
+            monitor.WindowsAsked(event.Tab, event.Action.Origin, event.Count);
             break;
         case tkOpened:
             monitor.TabOpened(event.Tab, event.Opener, event.URL, event.OpenerURL, event.Popup);

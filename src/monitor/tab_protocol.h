@@ -62,7 +62,7 @@ std::string FrameMessage(std::string_view text);
 bool CallerAllowed(const std::vector<std::string>& arguments);
 
 // tkBye: the relay's browser let it go.
-enum TTabEventKind { tkHello, tkClick, tkOpened, tkCommitted, tkTitle, tkRemoved, tkBye };
+enum TTabEventKind { tkHello, tkClick, tkOpens, tkOpened, tkCommitted, tkTitle, tkRemoved, tkBye };
 
 struct TTabEvent {
     TTabEventKind Kind = tkHello;
@@ -72,7 +72,8 @@ struct TTabEvent {
     std::string OpenerURL;
     std::string Title;
     bool Popup = false;
-    TUserAction Action;           // tkClick
+    TUserAction Action;           // tkClick; tkOpens: its Origin
+    int32_t Count = 0;            // tkOpens: windows asked for since the user's action
     TNavigation Navigation;       // tkCommitted
     TRemoveCause Cause = rcUser;  // tkRemoved
 };
@@ -87,8 +88,8 @@ bool NavigationByUser(std::string_view transition, const std::vector<std::string
 TTabEvent ParseTabEvent(std::string_view json);
 
 // A text as the lists may hold it: control characters (the lists' field separator among
-// them) become blanks, and it is cut to max bytes without splitting a character. The input
-// is valid UTF-8.
+// them), separators and bidi marks become blanks (UnsafeCharLength), and it is cut to max
+// bytes without splitting a character. The input is valid UTF-8.
 std::string CleanTabText(std::string_view text, size_t max = kMaxTabText);
 
 // The message that carries a verdict to the extension.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "support/texts.h"
 
@@ -52,6 +53,12 @@ void TPosixFileSystem::Replace(const std::string& from, const std::string& to) {
 
 std::string TPosixFileSystem::TempName(const std::string& path) {
     return path + "." + std::to_string(getpid()) + ".tmp";
+}
+
+bool TPosixFileSystem::CreateFolder(const std::string& name) {
+    std::error_code error;
+    std::filesystem::create_directory(std::filesystem::path(name), error);
+    return std::filesystem::is_directory(std::filesystem::path(name), error);
 }
 
 }  // namespace vellomar::sim

@@ -13,6 +13,7 @@ public:
     void Replace(const std::string& from, const std::string& to) override;
     // "<path>.<process id>.tmp"
     std::string TempName(const std::string& path) override;
+    bool CreateFolder(const std::string& name) override;
 };
 
 }  // namespace vellomar::sim

@@ -17,6 +17,12 @@ void TFileSystem::Remove(const std::string& name) {
     std::remove(name.c_str());
 }
 
+bool TFileSystem::CreateFolder(const std::string&) {
+    // The C library makes no folders, and std::filesystem would bring its locales into the
+    // program: the platform's file system does it.
+    return false;
+}
+
 TFileSystem& Files() {
     static TStdioFileSystem stdio;
     return FileSystem ? *FileSystem : stdio;

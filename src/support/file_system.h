@@ -31,6 +31,9 @@ public:
     // in the ANSI code page; errno tells why an open failed.
     virtual std::FILE* Open(const std::string& name, const char* mode);
     virtual void Remove(const std::string& name);
+    // Makes the folder unless it exists; false when it is not there afterwards (always, where
+    // the file system makes no folders). Its parent must exist.
+    virtual bool CreateFolder(const std::string& name);
 };
 
 // The C library alone: no write-through, and where rename will not replace a file, no

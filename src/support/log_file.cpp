@@ -1,5 +1,6 @@
 #include "support/log_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
@@ -229,6 +230,63 @@ void TLogFile::WriteStartBanner() {
 
 std::string LogFileNameFor(std::string_view programPath) {
     return ChangeFileExt(programPath, ".LOG");
+}
+
+TLogLimit::TLogLimit() {
+    keys_.reserve(kLogLimitKeys);
+}
+
+bool TLogLimit::Admit(uint64_t key, int64_t nowMs, int64_t& leftOut) {
+    leftOut = 0;
+    auto it =
+        std::find_if(keys_.begin(), keys_.end(), [key](const TKey& k) { return k.Key == key; });
+    if (it == keys_.end()) {
+        if (keys_.size() >= static_cast<size_t>(kLogLimitKeys)) {
+            // The key quiet longest goes; a count it still held is lost, and counted as such.
+            auto quiet =
+                std::min_element(keys_.begin(), keys_.end(),
+                                 [](const TKey& a, const TKey& b) { return a.LastMs < b.LastMs; });
+            untold_ += quiet->LeftOut;
+            *quiet = TKey{key, nowMs, nowMs, 0, 0};
+            it = quiet;
+        } else {
+            keys_.push_back({key, nowMs, nowMs, 0, 0});
+            it = keys_.end() - 1;
+        }
+    }
+    TKey& k = *it;
+    k.LastMs = nowMs;
+    // A clock set back starts a new second as well.
+    if (nowMs - k.SecondStartMs >= 1000 || nowMs < k.SecondStartMs) {
+        k.SecondStartMs = nowMs;
+        k.Written = 0;
+    }
+    if (k.Written >= kLogLinesPerKeyPerSecond) {
+        ++k.LeftOut;
+        return false;
+    }
+    ++k.Written;
+    leftOut = k.LeftOut;
+    k.LeftOut = 0;
+    // Keys long quiet with nothing left to tell need no place.
+    if (keys_.size() >= static_cast<size_t>(kLogLimitKeys) / 2) {
+        const TKey* self = &k;
+        std::erase_if(keys_, [&](const TKey& other) {
+            return &other != self && other.LeftOut == 0 &&
+                   nowMs - other.LastMs >= kLogLimitForgetMs;
+        });
+    }
+    return true;
+}
+
+int64_t TLogLimit::Take(uint64_t key) {
+    auto it =
+        std::find_if(keys_.begin(), keys_.end(), [key](const TKey& k) { return k.Key == key; });
+    if (it == keys_.end())
+        return 0;
+    const int64_t leftOut = it->LeftOut;
+    it->LeftOut = 0;
+    return leftOut;
 }
 
 }  // namespace vellomar

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/date_time.h"
 #include "support/texts.h"
@@ -82,6 +83,43 @@ private:
     std::string moveError_;
     // A kept file without the byte-order mark: the next line first says that UTF-8 follows.
     bool notUtf8Yet_ = false;
+};
+
+// Repeated informational lines about one window or tab (a title changed, an address read)
+// beyond kLogLinesPerKeyPerSecond in a second are counted, not written: a window that renames
+// itself in a loop must not fill the log. The count is told in a line of its own before the
+// next line written about that key (the first after the busy second, or a decision about it,
+// which is never left out). At most kLogLimitKeys keys are remembered; one not seen for
+// kLogLimitForgetMs is forgotten first.
+constexpr int32_t kLogLinesPerKeyPerSecond = 5;
+constexpr int32_t kLogLimitKeys = 128;
+constexpr int64_t kLogLimitForgetMs = 10000;
+
+class TLogLimit {
+public:
+    TLogLimit();
+    // Whether a repeated line about key may be written at nowMs. When it may, leftOut is the
+    // number of lines about key left out since the last one written (0 for none), to be told
+    // before it; when it may not, the line is counted and leftOut is 0.
+    bool Admit(uint64_t key, int64_t nowMs, int64_t& leftOut);
+    // The lines about key left out and not told yet, now told (0 for none): before a line that
+    // must be written whatever the rate, or when the key's window or tab is gone.
+    int64_t Take(uint64_t key);
+
+    int32_t Keys() const { return static_cast<int32_t>(keys_.size()); }
+    // Lines counted for keys forgotten before their count was told (many keys busy at once).
+    int64_t Untold() const { return untold_; }
+
+private:
+    struct TKey {
+        uint64_t Key = 0;
+        int64_t SecondStartMs = 0;
+        int64_t LastMs = 0;
+        int32_t Written = 0;  // in the second that began at SecondStartMs
+        int64_t LeftOut = 0;
+    };
+    std::vector<TKey> keys_;
+    int64_t untold_ = 0;
 };
 
 // The log's file name for a program file: its extension replaced by ".LOG".

@@ -8,6 +8,7 @@
 
 #include "support/ascii.h"
 #include "support/numbers.h"
+#include "support/paths.h"
 #include "support/reg_proc.h"
 #include "support/texts.h"
 #include "support/version_stamp.h"
@@ -22,7 +23,9 @@ std::string SettingsKeyPath() {
 
 TRegRoot ChooseSettingsRoot() {
     const std::string key = SettingsKeyPath();
-    if (RegKeyWritable(TRegRoot::LocalMachine, key))
+    // A copy installed for every user keeps each user's settings apart, whoever may write
+    // the machine's key.
+    if (!InstalledPerMachine() && RegKeyWritable(TRegRoot::LocalMachine, key))
         return TRegRoot::LocalMachine;
     // Not created here when that fails: the reads then give the defaults, and OK says why.
     CreateRegKey(TRegRoot::CurrentUser, key);
@@ -51,7 +54,9 @@ bool AutoStartEntryNames(std::string_view entry, std::string_view programPath) {
                       [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
 }
 
-bool AddressReaderSwitchedOff(TRegRoot root) {
+bool AddressReaderSwitchedOff(TRegRoot root, const TPolicies& policies) {
+    if (policies.AddressReaderOff)
+        return *policies.AddressReaderOff;
     return ReadRegInteger(root, SettingsKeyPath(), "AddressReaderOff") != 0;
 }
 
@@ -98,6 +103,18 @@ void TFormOptions::LoadSettings() {
         else if (entry && AutoStartEntryNames(*entry, programPath_))
             CheckBoxAutoStart.Checked = true;
     }
+    ApplyPolicies();
+}
+
+void TFormOptions::ApplyPolicies() {
+    if (Policies.SwitchSmart)
+        CheckSmart(*Policies.SwitchSmart);
+    if (Policies.MonitorTimeout) {
+        EditMonitorTimeout.Text = std::to_string(*Policies.MonitorTimeout);
+        UpDown1.Position = *Policies.MonitorTimeout;
+    }
+    if (Policies.Language)
+        Language = *Policies.Language;
 }
 
 namespace {
@@ -111,15 +128,18 @@ TText Attempt(const std::function<bool()>& write) {
     }
 }
 
-TText StoreSettings(TRegRoot root, const std::string& key, int32_t smart, int32_t timeout,
-                    const std::string& language) {
+// A value an administrator fixed is not written: the user's own stays for when the policy goes.
+TText StoreSettings(TRegRoot root, const std::string& key, const TPolicies& fixed, int32_t smart,
+                    int32_t timeout, const std::string& language) {
     if (root == TRegRoot::CurrentUser && !CreateRegKey(root, key))
         return TText(IDS_OPT_KEY_NOT_CREATED, {});
-    TText why = Attempt([&] { return WriteRegInteger(root, key, "SwitchSmart", smart); });
+    TText why = Attempt(
+        [&] { return fixed.SwitchSmart || WriteRegInteger(root, key, "SwitchSmart", smart); });
     if (why.Empty())
         why = Attempt([&] {
-            return WriteRegInteger(root, key, "MonitorTimeout", timeout) &&
-                   WriteRegString(root, key, "Language", language);
+            return (fixed.MonitorTimeout ||
+                    WriteRegInteger(root, key, "MonitorTimeout", timeout)) &&
+                   (fixed.Language || WriteRegString(root, key, "Language", language));
         });
     return why;
 }
@@ -134,10 +154,10 @@ void TFormOptions::SpdBtnOK1Click() {
     std::vector<TText> problems;
 
     // The settings: where they were read, else the user's own key.
-    TText why = StoreSettings(SettingsRoot, key, smart, timeout, Language);
+    TText why = StoreSettings(SettingsRoot, key, Policies, smart, timeout, Language);
     if (!why.Empty() && SettingsRoot == TRegRoot::LocalMachine) {
         problems.push_back(TText::Joined({RegKeyName(SettingsRoot, key) + ": ", why}));
-        why = StoreSettings(TRegRoot::CurrentUser, key, smart, timeout, Language);
+        why = StoreSettings(TRegRoot::CurrentUser, key, Policies, smart, timeout, Language);
         if (why.Empty()) {
             SettingsRoot = TRegRoot::CurrentUser;
             problems.clear();
@@ -198,6 +218,8 @@ int TFormOptions::LanguageIndex() const {
 }
 
 void TFormOptions::SelectLanguage(int index) {
+    if (LanguageFixed())
+        return;
     const auto& languages = Languages();
     Language = index >= 1 && static_cast<size_t>(index) <= languages.size()
                    ? std::string(languages[static_cast<size_t>(index) - 1].Tag)
@@ -205,6 +227,8 @@ void TFormOptions::SelectLanguage(int index) {
 }
 
 void TFormOptions::UpDown1Click(int step) {
+    if (SecondsFixed())
+        return;
     // The arrows start from the number the box shows, as a buddy control does.
     int32_t current = StrToIntDef(EditMonitorTimeout.Text, UpDown1.Position);
     int64_t next = int64_t{current} + step;

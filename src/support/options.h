@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/policies.h"
 #include "support/registry_store.h"
 
 namespace vellomar {
@@ -37,6 +38,7 @@ extern const char* const kRunKeyPath;
 // Where the settings live: the machine's key when it exists and can be written (as for an
 // administrator, or a key the installer opened to users), otherwise the same path under the
 // user's own root, created when missing, since a standard user cannot write the machine's.
+// A copy installed per machine (InstalledPerMachine) always takes the user's root.
 TRegRoot ChooseSettingsRoot();
 // The auto-start entry's text, the machine's Run key first, then the user's; "" when neither
 // holds a non-empty string, since a value of another type under our name is not ours to trust.
@@ -62,6 +64,15 @@ public:
     TModalResult ModalResult = TModalResult::None;
     // Where LoadSettings reads and OK writes first; chosen when the form is created.
     TRegRoot SettingsRoot = TRegRoot::LocalMachine;
+    // What an administrator fixed. LoadSettings shows these in place of the user's choices,
+    // the dialog shows their controls greyed, and OK leaves the user's stored values of them
+    // as they are, so that the user's own choices return when the policy goes.
+    TPolicies Policies;
+    bool HoldKeysFixed() const { return Policies.SwitchSmart.has_value(); }
+    bool SecondsFixed() const { return Policies.MonitorTimeout.has_value(); }
+    bool LanguageFixed() const { return Policies.Language.has_value(); }
+    // Learning from windows and tabs closed quickly: on unless a policy switches it off.
+    bool LearningOn() const { return Policies.Learning.value_or(true); }
 
     void FormCreate() {
         SettingsRoot = ChooseSettingsRoot();
@@ -71,6 +82,8 @@ public:
     // Auto Start shows ticked when either Run key holds an entry that starts this program; a
     // value that is not a string, or that names another program, reads as no auto start.
     void LoadSettings();
+    // Puts the fixed values in place of the user's in the live controls.
+    void ApplyPolicies();
     // Stores the settings in SettingsRoot, or in the user's root when the machine's refuses.
     // Auto Start on writes our entry under the user's own Run key unless one of ours stands
     // already (never under the machine's, which would run for every user a program the owner
@@ -98,7 +111,8 @@ private:
 
 // The registry value "AddressReaderOff" (REG_DWORD, under the settings key of root) is there
 // and not 0: the addresses of today's browsers are not read; they are judged by title and shape.
-bool AddressReaderSwitchedOff(TRegRoot root);
+// A policy "AddressReaderOff" stands above the setting.
+bool AddressReaderSwitchedOff(TRegRoot root, const TPolicies& policies = {});
 
 // The text as a signed 32-bit decimal (leading blanks allowed), or fallback.
 int32_t StrToIntDef(const std::string& text, int32_t fallback);

@@ -27,4 +27,28 @@ extern std::string ProgramPath;
 // so a '/' ends its folder too.
 std::string AppDirFile(std::string_view fileName);
 
+// The file that the machine-wide package installs beside the program, and nothing else does:
+// that copy's folder is read-only for users, so each keeps lists and log in their own profile.
+// A file decides it rather than a registry value, so that a portable or per-user copy on the
+// same machine keeps its own places.
+extern const char* const kPerMachineMarkerName;
+
+// Whether the copy at ProgramPath was installed for every user of the machine: the marker
+// stands beside it.
+bool InstalledPerMachine();
+
+// The folder of the user's lists and log, separator included, set by the start-up code; ""
+// for the program's own folder.
+extern std::string DataFolder;
+
+// The data folder for the copy at ProgramPath: "" (its own folder) unless it was installed per
+// machine, then "Vellomar" in userAppData (the user's roaming application data, %APPDATA%),
+// created when missing. With no userAppData it stays "", and the program tells that it cannot
+// write there as for any folder.
+std::string ChooseDataFolder(const std::string& userAppData);
+
+// A file in the data folder: DataFolder followed by fileName, or AppDirFile(fileName) when
+// DataFolder is "".
+std::string DataDirFile(std::string_view fileName);
+
 }  // namespace vellomar

@@ -13,7 +13,8 @@ namespace vellomar {
 
 enum class TRegRoot { LocalMachine, CurrentUser };
 enum class TRegAccess { Read, Full };
-enum class TRegType { String, ExpandString, DWord, Binary, Other };
+// A MultiString holds its lines in UTF-8, each ended by a NUL, as the program reads them.
+enum class TRegType { String, ExpandString, DWord, Binary, MultiString, Other };
 
 struct TRegValue {
     TRegType Type = TRegType::Other;

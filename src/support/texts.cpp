@@ -96,6 +96,13 @@ constexpr TEnglishText kEnglishTexts[] = {
     {IDS_OPT_VALUE_NOT_WRITTEN, "the value was not written"},
     {IDS_OPT_AUTO_START_PROBLEM, "Auto Start (%s): %s"},
     {IDS_OPT_AUTO_START_OFF_PROBLEM, "Auto Start cannot be switched off (%s): %s"},
+    {IDS_OPT_BY_POLICY, "Set by your administrator"},
+    {IDS_OPT_LEARNING, "Learn from pages closed quickly"},
+    {IDS_OPT_ADDRESS_READING, "Read the addresses of today's browsers"},
+    {IDS_OPT_TAB_NOTICES, "Notices of the tab extension"},
+    {IDS_LIST_FIXED,
+     "This entry was set by your administrator: it cannot be changed, moved or removed here."},
+    {IDS_LIST_FIXED_ROW, "Record %d from %d. Set by your administrator"},
 };
 
 constexpr TLanguage kLanguages[] = {
@@ -174,6 +181,8 @@ bool SamePlaceholders(std::string_view english, std::string_view shown) {
 }  // namespace
 
 bool TTextTable::Set(TTextId id, std::string text) {
+    // The text is used as a C string: checked as it will be shown, up to its first NUL.
+    text.resize(std::strlen(text.c_str()));
     const size_t index = EnglishIndex(id);
     if (index >= EnglishTexts().size() || text.empty() ||
         !SamePlaceholders(EnglishTexts()[index].Text, text))
@@ -220,7 +229,14 @@ std::string Render(const TText& text, bool english) {
             out += arg;
         return out;
     }
-    return Render(english ? EnglishText(text.Id) : Text(text.Id), args);
+    if (!english) {
+        // A translation that cannot take its arguments after all shows English instead.
+        try {
+            return Render(Text(text.Id), args);
+        } catch (const std::logic_error&) {
+        }
+    }
+    return Render(EnglishText(text.Id), args);
 }
 
 }  // namespace

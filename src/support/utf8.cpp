@@ -156,4 +156,39 @@ std::string ValidUtf8(std::string_view text) {
     return out;
 }
 
+size_t UnsafeCharLength(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) {
+        return at + i < text.size() ? static_cast<uint8_t>(text[at + i]) : 0;
+    };
+    const uint8_t lead = byte(0);
+    if (lead < 0x20 || lead == 0x7F)
+        return at < text.size() ? 1 : 0;
+    if (lead == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F)
+        return 2;  // C1
+    if (lead == 0xD8 && byte(1) == 0x9C)
+        return 2;  // U+061C
+    if (lead != 0xE2)
+        return 0;
+    const uint8_t second = byte(1), third = byte(2);
+    if (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xA8 && third <= 0xAE)))
+        return 3;  // U+200E, U+200F, U+2028-U+202E
+    if (second == 0x81 && third >= 0xA6 && third <= 0xA9)
+        return 3;  // U+2066-U+2069
+    return 0;
+}
+
+void BlankUnsafeChars(std::string& text) {
+    size_t out = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t unsafe = UnsafeCharLength(text, i);
+        if (unsafe > 0) {
+            text[out++] = ' ';
+            i += unsafe;
+        } else {
+            text[out++] = text[i++];
+        }
+    }
+    text.resize(out);
+}
+
 }  // namespace vellomar

@@ -28,4 +28,13 @@ bool IsValidUtf8(std::string_view text);
 // text with every invalid UTF-8 sequence replaced by U+FFFD (text itself when it is valid).
 std::string ValidUtf8(std::string_view text);
 
+// The bytes of the character at text[at] when it is one that a title or an address must not
+// carry into the lists or the log, 0 for any other: a control character (C0, DEL, C1), the
+// line and paragraph separators U+2028 and U+2029, and the marks that reorder the text shown
+// around them (the bidi embeddings, overrides and isolates U+202A-U+202E, U+2066-U+2069, and
+// LRM, RLM, ALM), with which a page could make an entry read as another.
+size_t UnsafeCharLength(std::string_view text, size_t at);
+// Each such character of text becomes one blank; the rest stays as it is.
+void BlankUnsafeChars(std::string& text);
+
 }  // namespace vellomar

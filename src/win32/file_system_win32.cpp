@@ -92,4 +92,12 @@ void TWin32FileSystem::Remove(const std::string& name) {
     _wremove(WideFromUtf8(name).c_str());
 }
 
+bool TWin32FileSystem::CreateFolder(const std::string& name) {
+    const std::wstring folder = WideFromUtf8(name);
+    if (CreateDirectoryW(folder.c_str(), nullptr))
+        return true;
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace vellomar::win32

@@ -16,6 +16,7 @@ public:
     std::string TempName(const std::string& path) override;
     std::FILE* Open(const std::string& name, const char* mode) override;
     void Remove(const std::string& name) override;
+    bool CreateFolder(const std::string& name) override;
 };
 
 }  // namespace vellomar::win32

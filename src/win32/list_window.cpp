@@ -438,7 +438,11 @@ void TWin32ListWindow::DrawRow(const DRAWITEMSTRUCT& item) {
             const TRowLayout layout = frame_.ListBoxWinDrawItem({r.left, r.top, r.right, r.bottom});
             if (HFONT font = reinterpret_cast<HFONT>(SendMessageW(listBox_, WM_GETFONT, 0, 0)))
                 SelectObject(dc, font);
-            SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            // An administrator's record is greyed: it is there, and it is not the user's.
+            const bool fixed = frame_.List->IsFixed(row);
+            SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT
+                                         : fixed  ? COLOR_GRAYTEXT
+                                                  : COLOR_WINDOWTEXT));
             SetBkMode(dc, TRANSPARENT);
             SelectObject(dc, GetStockObject(BLACK_PEN));
             // Wide text through the system's own script handling: glyphs from linked fonts

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "support/log_file.h"
 #include "support/paths.h"
@@ -67,9 +68,10 @@ int TMainWindow::Run() {
     platform_ = std::make_unique<TPlatform>(
         TPlatform{desktop_, registry_, clock_, versionReader_, *tray_, mutex_, *winDescrDialog_,
                   ModuleFileName(), ShowErrorBox, LocaleDateSeparator(), LocaleTimeSeparator(),
-                  [this](const std::string& tag) { UseLanguage(tag); }});
+                  [this](const std::string& tag) { UseLanguage(tag); }, RoamingAppDataFolder()});
     program_ = std::make_unique<TProgram>(*platform_);
-    if (!AddressReaderSwitchedOff(program_->FormOptions.SettingsRoot)) {
+    if (!AddressReaderSwitchedOff(program_->FormOptions.SettingsRoot,
+                                  program_->FormOptions.Policies)) {
         program_->BrowserRegistry.SetAddressReader(addressReader_);
         addressReader_.TellAnswers(wnd_, kAddressAnswerMessage);
     }
@@ -93,8 +95,10 @@ int TMainWindow::Run() {
     // The first tick comes only now, after every window of the program exists.
     SetTimer(wnd_, kMonitorTimer, kMonitorPeriodMs, nullptr);
     windowEvents_ = std::make_unique<TWindowEvents>(
-        [this](HWnd wnd) { return program_ && program_->FormBrantor.WindowAnnounced(wnd); }, wnd_,
-        kEarlyLookMessage);
+        [this](HWnd wnd, TWindowChange change) {
+            return program_ && program_->FormBrantor.WindowAnnounced(wnd, change);
+        },
+        wnd_, kEarlyLookMessage);
     MSG msg;
     BOOL got;
     while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
@@ -288,6 +292,12 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 ShowWindow(wnd_, SW_HIDE);
                 RunEvent([&] { program_->FormBrantor.FormHide(); });
             }
+            return 0;
+        case WM_SETTINGCHANGE:
+            // Group Policy announces its changes so; the text is checked, the rest ignored.
+            if (program_ && lParam != 0 &&
+                std::wstring_view(reinterpret_cast<const wchar_t*>(lParam)) == L"Policy")
+                program_->RunInBackground([&] { program_->PoliciesChanged(); });
             return 0;
         case WM_QUERYENDSESSION:
             return program_ ? program_->FormBrantor.WMQueryEndSession() : TRUE;

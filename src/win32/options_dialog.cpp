@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <optional>
+
 #include "support/texts.h"
 #include "win32/modal_window.h"
 #include "win32/wide_text.h"
@@ -13,6 +15,9 @@ namespace {
 const char kClassName[] = "VellomarOptions";
 constexpr int kClientWidth = 200;
 constexpr int kClientHeight = 280;
+// The policies' note and each fixed setting's box, at 96 DPI: two lines each, since the
+// texts are long in some languages.
+constexpr int kPolicyBox = 32;
 
 // Control IDs of this dialog.
 constexpr int kIdRBSmart1 = 3001;  // 3002 and 3003 follow
@@ -45,10 +50,20 @@ TWin32OptionsDialog::TWin32OptionsDialog(HINSTANCE instance) : instance_(instanc
 }
 
 void TWin32OptionsDialog::Create() {
+    // What a policy fixed takes room for the note and for each setting without a control of
+    // its own, between the language and the buttons.
+    const TPolicies& policies = form_->Policies;
+    const bool anyFixed = form_->HoldKeysFixed() || form_->SecondsFixed() ||
+                          form_->LanguageFixed() || policies.Learning ||
+                          policies.AddressReaderOff || policies.TabNotices;
+    const int boxes = (policies.Learning ? 1 : 0) + (policies.AddressReaderOff ? 1 : 0) +
+                      (policies.TabNotices ? 1 : 0);
+    policyHeight_ = anyFixed ? kPolicyBox + kPolicyBox * boxes : 0;
     // No system menu, so no title-bar buttons; a tool window, so no taskbar button.
-    wnd_ = CreateCentredWindow(
-        instance_, kClassName, Text(IDS_OPTIONS), WS_POPUP | WS_CAPTION | DS_MODALFRAME,
-        WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth, kClientHeight, nullptr, this);
+    wnd_ = CreateCentredWindow(instance_, kClassName, Text(IDS_OPTIONS),
+                               WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+                               WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW, kClientWidth,
+                               kClientHeight + policyHeight_, nullptr, this);
 
     layout_.Attach(wnd_);
     // Room for the message font of today's systems, whose lines are up to 16 pixels high.
@@ -83,11 +98,47 @@ void TWin32OptionsDialog::Create() {
     for (const TLanguage& language : Languages())
         SendMessageW(comboLanguage_, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(WideFromUtf8(language.OwnName).c_str()));
+    if (anyFixed) {
+        int y = 246;
+        policyNote_ = layout_.Child("STATIC", Text(IDS_OPT_BY_POLICY), SS_LEFT | WS_GROUP,
+                                    Place(12, y, 176, kPolicyBox - 2), -1);
+        y += kPolicyBox;
+        const struct {
+            const std::optional<bool>& value;
+            bool checkedWhen;
+            TTextId caption;
+        } fixed[3] = {{policies.Learning, true, IDS_OPT_LEARNING},
+                      {policies.AddressReaderOff, false, IDS_OPT_ADDRESS_READING},
+                      {policies.TabNotices, true, IDS_OPT_TAB_NOTICES}};
+        for (int i = 0; i < 3; ++i) {
+            if (!fixed[i].value)
+                continue;
+            policyBoxes_[i] = layout_.Child("BUTTON", Text(fixed[i].caption),
+                                            BS_CHECKBOX | BS_MULTILINE | BS_TOP | WS_DISABLED,
+                                            Place(12, y, 176, kPolicyBox - 2), -1);
+            SendMessageW(policyBoxes_[i], BM_SETCHECK,
+                         *fixed[i].value == fixed[i].checkedWhen ? BST_CHECKED : BST_UNCHECKED, 0);
+            y += kPolicyBox;
+        }
+    }
     okButton_ = layout_.Child("BUTTON", Text(IDS_OK), BS_OWNERDRAW | WS_GROUP | WS_TABSTOP,
-                              Place(16, 248, 75, 25), IDOK);
+                              Place(16, 248 + policyHeight_, 75, 25), IDOK);
     cancelButton_ = layout_.Child("BUTTON", Text(IDS_CANCEL), BS_OWNERDRAW | WS_TABSTOP,
-                                  Place(109, 248, 75, 25), IDCANCEL);
+                                  Place(109, 248 + policyHeight_, 75, 25), IDCANCEL);
     ArrangeSeconds();
+    ShowPolicies();
+}
+
+void TWin32OptionsDialog::ShowPolicies() {
+    const TFormOptions& form = *form_;
+    for (HWND radio : radio_)
+        EnableWindow(radio, !form.HoldKeysFixed());
+    EnableWindow(editMonitorTimeout_, !form.SecondsFixed());
+    EnableWindow(upDown_, !form.SecondsFixed());
+    EnableWindow(labelCheck_, !form.SecondsFixed());
+    EnableWindow(labelSec_, !form.SecondsFixed());
+    EnableWindow(comboLanguage_, !form.LanguageFixed());
+    EnableWindow(labelLanguage_, !form.LanguageFixed());
 }
 
 void TWin32OptionsDialog::ArrangeSeconds() {
@@ -143,7 +194,8 @@ TModalResult TWin32OptionsDialog::ShowModal(
     // Focus on an unchecked radio button would check it: the checked one, else OK.
     HWND focus = okButton_;
     for (HWND radio : radio_) {
-        if (SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        // A greyed radio button takes no focus.
+        if (!form.HoldKeysFixed() && SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED)
             focus = radio;
     }
     SetFocus(focus);
@@ -176,7 +228,8 @@ LRESULT TWin32OptionsDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM l
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
             if (id >= kIdRBSmart1 && id < kIdRBSmart1 + 3 && HIWORD(wParam) == BN_CLICKED) {
-                Run([&] { form.CheckSmart(id - kIdRBSmart1 + 1); });
+                if (!form.HoldKeysFixed())
+                    Run([&] { form.CheckSmart(id - kIdRBSmart1 + 1); });
                 Mirror();
                 return 0;
             }
@@ -222,7 +275,8 @@ LRESULT TWin32OptionsDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM l
             // The read-only seconds box keeps the look of an edit field.
             if (reinterpret_cast<HWND>(lParam) == editMonitorTimeout_) {
                 HDC dc = reinterpret_cast<HDC>(wParam);
-                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+                SetTextColor(dc,
+                             GetSysColor(form.SecondsFixed() ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
                 SetBkColor(dc, GetSysColor(COLOR_WINDOW));
                 return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
             }

@@ -30,6 +30,8 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Create();
     void ArrangeSeconds();
+    // Greys what a policy fixed.
+    void ShowPolicies();
     // Shows what the form holds.
     void Mirror();
     void Run(const std::function<void()>& event);
@@ -45,6 +47,10 @@ private:
     HWND checkBoxAutoStart_ = nullptr;
     HWND labelLanguage_ = nullptr;
     HWND comboLanguage_ = nullptr;
+    // What an administrator fixed: the note and the settings that have no control of their own.
+    HWND policyNote_ = nullptr;
+    HWND policyBoxes_[3] = {};
+    int policyHeight_ = 0;  // the room they take above OK, at 96 DPI
     HWND okButton_ = nullptr;
     HWND cancelButton_ = nullptr;
     TFormOptions* form_ = nullptr;

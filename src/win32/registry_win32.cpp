@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +24,8 @@ TRegType TypeFromWin32(DWORD type) {
             return TRegType::DWord;
         case REG_BINARY:
             return TRegType::Binary;
+        case REG_MULTI_SZ:
+            return TRegType::MultiString;
         default:
             return TRegType::Other;
     }
@@ -38,6 +41,8 @@ DWORD TypeToWin32(TRegType type) {
             return REG_DWORD;
         case TRegType::Binary:
             return REG_BINARY;
+        case TRegType::MultiString:
+            return REG_MULTI_SZ;
         default:
             return REG_NONE;
     }
@@ -69,6 +74,46 @@ std::vector<uint8_t> WideData(const std::vector<uint8_t>& utf8) {
     for (char16_t c : text) {
         out.push_back(static_cast<uint8_t>(c));
         out.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+// A multi-string as the registry holds it (UTF-16 lines, each ended by a zero, an empty line
+// at the end) as UTF-8 lines, each ended by a zero. A last line without its zero keeps it.
+std::vector<uint8_t> Utf8Lines(const std::vector<uint8_t>& wide) {
+    std::u16string text(wide.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(wide[2 * i] | wide[2 * i + 1] << 8);
+    std::vector<uint8_t> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(text.find(u'\0', start), text.size());
+        const std::string line = Utf8FromUtf16(text.substr(start, end - start));
+        out.insert(out.end(), line.begin(), line.end());
+        out.push_back(0);
+        start = end + 1;
+    }
+    return out;
+}
+
+// UTF-8 lines, each ended by a zero, as the registry's UTF-16 multi-string.
+std::vector<uint8_t> WideLines(const std::vector<uint8_t>& utf8) {
+    std::vector<uint8_t> out;
+    size_t start = 0;
+    while (start < utf8.size()) {
+        auto end =
+            std::find(utf8.begin() + static_cast<std::ptrdiff_t>(start), utf8.end(), uint8_t{0});
+        const std::u16string line =
+            Utf16FromUtf8(std::string(utf8.begin() + static_cast<std::ptrdiff_t>(start), end));
+        for (char16_t c : line) {
+            out.push_back(static_cast<uint8_t>(c));
+            out.push_back(static_cast<uint8_t>(c >> 8));
+        }
+        out.push_back(0);
+        out.push_back(0);
+        start = static_cast<size_t>(end - utf8.begin()) + 1;
     }
     out.push_back(0);
     out.push_back(0);
@@ -111,13 +156,18 @@ public:
             value.Data.resize(size);
             if (IsText(value.Type))
                 value.Data = Utf8Data(value.Data);
+            else if (value.Type == TRegType::MultiString)
+                value.Data = Utf8Lines(value.Data);
             return value;
         }
         ThrowRegistryError(IDS_ERR_REG_CHANGING, name, ERROR_MORE_DATA);
     }
 
     void WriteValue(const std::string& name, const TRegValue& value) override {
-        const std::vector<uint8_t> wide = IsText(value.Type) ? WideData(value.Data) : value.Data;
+        const std::vector<uint8_t> wide = IsText(value.Type) ? WideData(value.Data)
+                                          : value.Type == TRegType::MultiString
+                                              ? WideLines(value.Data)
+                                              : value.Data;
         LONG rc =
             RegSetValueExW(key_, WideFromUtf8(name).c_str(), 0, TypeToWin32(value.Type),
                            wide.empty() ? nullptr : wide.data(), static_cast<DWORD>(wide.size()));
@@ -151,6 +201,17 @@ std::wstring SubKey(std::string_view path) {
     return WideFromUtf8(path);
 }
 
+bool IsPolicyKey(const std::wstring& subKey) {
+    const std::wstring prefix = L"software\\policies\\";
+    if (subKey.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (towlower(subKey[i]) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<TRegistryKey> TWin32Registry::OpenKey(TRegRoot root, std::string_view path,
@@ -161,6 +222,9 @@ std::unique_ptr<TRegistryKey> TWin32Registry::OpenKey(TRegRoot root, std::string
     // Read and write, not KEY_ALL_ACCESS: a key whose owner lets users set values but not
     // change its permissions must still count as writable.
     REGSAM sam = access == TRegAccess::Read ? KEY_READ : KEY_READ | KEY_WRITE;
+    // Group Policy writes the system's own view: the 32-bit program reads its policies there.
+    if (IsPolicyKey(subKey))
+        sam |= KEY_WOW64_64KEY;
     if (RegOpenKeyExW(rootKey, subKey.c_str(), 0, sam, &key) != ERROR_SUCCESS)
         return nullptr;
     return std::make_unique<TWin32Key>(key);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -36,6 +37,15 @@ std::string ModuleFileName() {
             return Utf8FromWide(buffer.data(), n);
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string RoamingAppDataFolder() {
+    wchar_t* path = nullptr;
+    std::string folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path)))
+        folder = Utf8FromWide(path, wcslen(path));
+    CoTaskMemFree(path);
+    return folder;
 }
 
 namespace {

@@ -19,6 +19,8 @@ public:
 };
 
 std::string ModuleFileName();
+// The user's roaming application data folder (%APPDATA%); "" when the system names none.
+std::string RoamingAppDataFolder();
 // The user's date and time separators; '/' and ':' when the locale has none.
 char LocaleDateSeparator();
 char LocaleTimeSeparator();

@@ -9,25 +9,79 @@ namespace vellomar::win32 {
 
 namespace {
 
-// A client that reads none of its replies is let go after this many wait for it.
-constexpr size_t kMaxQueuedReplies = 256;
+// An end that cannot be made is tried again this often.
+constexpr ULONGLONG kRetryMs = 1000;
+// Notes beyond this many waiting for the window are counted, not kept.
+constexpr size_t kMaxNews = 1024;
+static_assert(TTabChannel::kSilentMs == 5000, "the log's note names 5 s");
 
 }  // namespace
 
-struct TTabChannel::TInstance {
+// One server end of the pipe and the client it serves. The rule for every overlapped call:
+// it is pending only when it said ERROR_IO_PENDING or completed at once (then its event is
+// set); a call that fails at once queued nothing, and its client is let go on the spot.
+struct TTabChannel::TEnd {
     THandle Pipe;
+    // A connect and a read are never both pending: they share ReadIo and its event.
     THandle ReadEvent{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     THandle WriteEvent{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     OVERLAPPED ReadIo{};
     OVERLAPPED WriteIo{};
-    // Idle: broken, not served; Listening: waits for a client; Reading: a verified client.
-    enum { Idle, Listening, Reading } State = Idle;
+    bool ConnectPending = false;
+    bool ReadPending = false;
+    bool WritePending = false;
+    // A client came before the connect was asked for: nothing pending, ReadEvent set.
+    bool Arrived = false;
+    // Closed: no pipe, made anew at RetryAt; Listening: waits for a client; Serving: a
+    // verified client, relay Relay.
+    enum { Closed, Listening, Serving } State = Closed;
+    ULONGLONG RetryAt = 0;
+    bool Lost = false;  // the log was told that this end is closed
     uint32_t Relay = 0;
+    bool Spoke = false;         // a message of it went to the window
+    ULONGLONG SilentUntil = 0;  // while it has said nothing
     TFrameReader Frames;
     std::vector<char> Buffer = std::vector<char>(16384);
-    std::deque<std::string> Queue;
-    std::string Writing;
-    bool WritePending = false;
+    TRelayQueue Replies;
+    std::string Writing;  // the framed reply being written, what is left of it
+};
+
+// The worker thread's state and steps; only that thread uses it.
+class TTabChannel::TWorker {
+public:
+    explicit TWorker(TTabChannel& channel) : channel_(channel) {}
+    // However the work ended, no end's buffer is freed while the system may still write into it.
+    ~TWorker() {
+        for (auto& end : ends_)
+            Settle(*end);
+    }
+    TWorker(const TWorker&) = delete;
+    TWorker& operator=(const TWorker&) = delete;
+    void Run();
+
+private:
+    void Open();
+    // The end waits for its next client; made anew when it cannot.
+    void Listen(TEnd& end);
+    bool StartConnect(TEnd& end, DWORD& error);
+    // Cancels what is pending and waits for that alone: nothing writes into the end after this.
+    static void Settle(TEnd& end);
+    // Its client is let go and the end listens again.
+    void Recycle(TEnd& end);
+    void Accept(TEnd& end);
+    void StartRead(TEnd& end);
+    void Received(TEnd& end);
+    void StartWrite(TEnd& end);
+    void Written(TEnd& end);
+    void DeliverReplies();
+    void CheckTimes();
+    DWORD NextTimeout() const;
+    void Note(std::string text) { channel_.Push({TIncoming::Note, 0, std::move(text)}); }
+
+    TTabChannel& channel_;
+    std::wstring name_;
+    std::vector<std::unique_ptr<TEnd>> ends_;
+    uint32_t lastRelay_ = 0;
 };
 
 TTabChannel::TTabChannel(HWND wake, UINT wakeMessage, std::string programPath)
@@ -51,241 +105,362 @@ TTabChannel::~TTabChannel() {
 std::vector<TTabChannel::TIncoming> TTabChannel::Take() {
     std::vector<TIncoming> out;
     std::lock_guard<std::mutex> lock(mutex_);
-    out.swap(incoming_);
+    woken_ = false;
+    for (auto& [relay, queue] : waiting_)
+        while (!queue.Empty())
+            out.push_back({TIncoming::Message, relay, queue.Pop()});
+    waiting_.clear();
+    for (TIncoming& news : news_)
+        out.push_back(std::move(news));
+    news_.clear();
+    if (notesLeftOut_ > 0) {
+        out.push_back({TIncoming::Note, 0,
+                       "Tab channel: " + std::to_string(notesLeftOut_) +
+                           " more notes were left out while the window was busy"});
+        notesLeftOut_ = 0;
+    }
     return out;
 }
 
 void TTabChannel::Send(uint32_t relay, const std::string& json) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        outgoing_.emplace_back(relay, FrameMessage(json));
+        outgoing_.emplace_back(relay, json);
     }
     SetEvent(outgoingReady_.Get());
 }
 
+bool TTabChannel::PushMessage(uint32_t relay, std::string text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = waiting_.begin();
+    while (it != waiting_.end() && it->first != relay)
+        ++it;
+    if (it == waiting_.end())
+        it = waiting_.emplace(waiting_.end(), relay, TRelayQueue());
+    const bool within = it->second.Push(std::move(text));
+    WakeLocked();
+    return within;
+}
+
 void TTabChannel::Push(TIncoming incoming) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        incoming_.push_back(std::move(incoming));
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A Gone is always kept (the relay's tabs wait for it); there is one per relay that spoke.
+    if (incoming.Kind == TIncoming::Note && news_.size() >= kMaxNews)
+        ++notesLeftOut_;
+    else
+        news_.push_back(std::move(incoming));
+    WakeLocked();
+}
+
+void TTabChannel::WakeLocked() {
     // Only a wake-up: what arrived stays in the queue, whoever posts this message.
-    PostMessageW(wake_, wakeMessage_, 0, 0);
+    if (!woken_)
+        woken_ = PostMessageW(wake_, wakeMessage_, 0, 0) != FALSE;
 }
 
 DWORD WINAPI TTabChannel::WorkerMain(void* self) {
+    auto* channel = static_cast<TTabChannel*>(self);
     try {
-        static_cast<TTabChannel*>(self)->Work();
+        TWorker(*channel).Run();
     } catch (const std::exception& e) {
-        static_cast<TTabChannel*>(self)->Push(
-            {TIncoming::Note, 0, std::string("The tab channel stopped: ") + e.what()});
+        channel->Push({TIncoming::Note, 0, std::string("The tab channel stopped: ") + e.what()});
     }
     return 0;
 }
 
-void TTabChannel::Work() {
-    std::vector<std::unique_ptr<TInstance>> instances;
-    uint32_t lastRelay = 0;
-
-    auto finishIo = [](TInstance& in) {
-        // Nothing may still write into the buffers or the OVERLAPPEDs once this returns.
-        CancelIo(in.Pipe.Get());
-        DWORD n = 0;
-        if (in.State != TInstance::Idle)
-            GetOverlappedResult(in.Pipe.Get(), &in.ReadIo, &n, TRUE);
-        if (in.WritePending)
-            GetOverlappedResult(in.Pipe.Get(), &in.WriteIo, &n, TRUE);
-        in.WritePending = false;
-    };
-    auto listen = [&](TInstance& in) {
-        in.Relay = 0;
-        in.Frames = TFrameReader();
-        in.Queue.clear();
-        in.Writing.clear();
-        in.WritePending = false;
-        in.ReadIo = OVERLAPPED{};
-        in.ReadIo.hEvent = in.ReadEvent.Get();
-        ResetEvent(in.ReadEvent.Get());
-        in.State = TInstance::Listening;
-        if (ConnectNamedPipe(in.Pipe.Get(), &in.ReadIo))
-            return;
-        const DWORD error = GetLastError();
-        if (error == ERROR_PIPE_CONNECTED)
-            SetEvent(in.ReadEvent.Get());
-        else if (error != ERROR_IO_PENDING) {
-            in.State = TInstance::Idle;
-            Push(
-                {TIncoming::Note, 0,
-                 "The tab channel cannot wait for a client (error " + std::to_string(error) + ")"});
-        }
-    };
-    auto drop = [&](TInstance& in) {
-        finishIo(in);
-        DisconnectNamedPipe(in.Pipe.Get());
-        if (in.Relay != 0)
-            Push({TIncoming::Gone, in.Relay, {}});
-        listen(in);
-    };
-    auto startRead = [&](TInstance& in) {
-        in.ReadIo = OVERLAPPED{};
-        in.ReadIo.hEvent = in.ReadEvent.Get();
-        ResetEvent(in.ReadEvent.Get());
-        in.State = TInstance::Reading;
-        // Done at once or later, the event tells.
-        if (!ReadFile(in.Pipe.Get(), in.Buffer.data(), static_cast<DWORD>(in.Buffer.size()),
-                      nullptr, &in.ReadIo) &&
-            GetLastError() != ERROR_IO_PENDING)
-            drop(in);
-    };
-    auto startWrite = [&](TInstance& in) {
-        if (in.WritePending || in.State != TInstance::Reading)
-            return;
-        if (in.Writing.empty()) {
-            if (in.Queue.empty())
-                return;
-            in.Writing = std::move(in.Queue.front());
-            in.Queue.pop_front();
-        }
-        in.WriteIo = OVERLAPPED{};
-        in.WriteIo.hEvent = in.WriteEvent.Get();
-        ResetEvent(in.WriteEvent.Get());
-        in.WritePending = true;
-        if (!WriteFile(in.Pipe.Get(), in.Writing.data(), static_cast<DWORD>(in.Writing.size()),
-                       nullptr, &in.WriteIo) &&
-            GetLastError() != ERROR_IO_PENDING)
-            drop(in);
-    };
-    auto accept = [&](TInstance& in) {
-        DWORD n = 0;
-        if (!GetOverlappedResult(in.Pipe.Get(), &in.ReadIo, &n, FALSE) &&
-            GetLastError() != ERROR_PIPE_CONNECTED) {
-            drop(in);
-            return;
-        }
-        // The system says which process opened the pipe; only the relay beside us is heard.
-        ULONG pid = 0;
-        const std::string path =
-            GetNamedPipeClientProcessId(in.Pipe.Get(), &pid) ? ProcessImagePath(pid) : "";
-        if (!SenderAllowed(path, programPath_)) {
-            Push({TIncoming::Note, 0,
-                  "Tab channel: refused a client that is not the relay: " + DescribePeer(pid)});
-            in.State = TInstance::Idle;  // nothing pending
-            DisconnectNamedPipe(in.Pipe.Get());
-            listen(in);
-            return;
-        }
-        if (++lastRelay == 0)
-            ++lastRelay;
-        in.Relay = lastRelay;
-        startRead(in);
-    };
-    auto received = [&](TInstance& in) {
-        DWORD n = 0;
-        if (!GetOverlappedResult(in.Pipe.Get(), &in.ReadIo, &n, FALSE)) {
-            drop(in);  // the relay went away
-            return;
-        }
-        try {
-            in.Frames.Feed(std::string_view(in.Buffer.data(), n));
-            std::string message;
-            while (in.Frames.Next(message))
-                Push({TIncoming::Message, in.Relay, message});
-        } catch (const TProtocolError& e) {
-            Push({TIncoming::Note, 0,
-                  std::string("Tab channel: a relay's stream refused: ") + e.what()});
-            drop(in);
-            return;
-        }
-        startRead(in);
-    };
-    auto written = [&](TInstance& in) {
-        DWORD n = 0;
-        in.WritePending = false;
-        if (!GetOverlappedResult(in.Pipe.Get(), &in.WriteIo, &n, FALSE)) {
-            drop(in);
-            return;
-        }
-        in.Writing.erase(0, n);
-        startWrite(in);
-    };
-
+void TTabChannel::TWorker::Open() {
     // The first name no other process holds.
-    std::wstring name;
-    for (unsigned index = 0; index < kTabChannelNames && name.empty(); ++index) {
+    for (unsigned index = 0; index < kTabChannelNames && name_.empty(); ++index) {
         const std::wstring candidate = TabChannelPipeName(index);
         if (candidate.empty())
             throw std::runtime_error("the system does not tell this user's name for it");
         THandle pipe = CreateTabChannelInstance(candidate, true, kMaxRelays);
         if (pipe) {
-            name = candidate;
-            instances.push_back(std::make_unique<TInstance>());
-            instances.back()->Pipe = std::move(pipe);
+            name_ = candidate;
+            ends_.push_back(std::make_unique<TEnd>());
+            ends_.back()->Pipe = std::move(pipe);
         } else {
-            Push({TIncoming::Note, 0,
-                  "Tab channel: " + Utf8FromWide(candidate) +
-                      " is held by another program (error " + std::to_string(GetLastError()) +
-                      "); the next name is tried"});
+            Note("Tab channel: " + Utf8FromWide(candidate) + " is held by another program (error " +
+                 std::to_string(GetLastError()) + "); the next name is tried");
         }
     }
-    if (name.empty())
+    if (name_.empty())
         throw std::runtime_error("every name of it is held by another program");
-    while (instances.size() < kMaxRelays) {
-        THandle pipe = CreateTabChannelInstance(name, false, kMaxRelays);
-        if (!pipe)
-            break;
-        instances.push_back(std::make_unique<TInstance>());
-        instances.back()->Pipe = std::move(pipe);
+    // The other ends are made by Listen, and made again whenever one is lost.
+    while (ends_.size() < kMaxRelays)
+        ends_.push_back(std::make_unique<TEnd>());
+    for (auto& end : ends_) {
+        if (!end->ReadEvent || !end->WriteEvent)
+            throw std::runtime_error("cannot create its events");
+        Listen(*end);
     }
-    for (auto& in : instances)
-        listen(*in);
+}
 
+bool TTabChannel::TWorker::StartConnect(TEnd& end, DWORD& error) {
+    end.ReadIo = OVERLAPPED{};
+    end.ReadIo.hEvent = end.ReadEvent.Get();
+    ResetEvent(end.ReadEvent.Get());
+    if (ConnectNamedPipe(end.Pipe.Get(), &end.ReadIo)) {
+        end.ConnectPending = true;  // done at once: the event is set
+        return true;
+    }
+    error = GetLastError();
+    if (error == ERROR_IO_PENDING) {
+        end.ConnectPending = true;
+        return true;
+    }
+    if (error == ERROR_PIPE_CONNECTED) {
+        end.Arrived = true;
+        SetEvent(end.ReadEvent.Get());
+        return true;
+    }
+    return false;  // ERROR_NO_DATA: a client came and went before the call; nothing queued
+}
+
+void TTabChannel::TWorker::Listen(TEnd& end) {
+    end.Relay = 0;
+    end.Spoke = false;
+    end.SilentUntil = 0;
+    end.Arrived = false;
+    end.Frames = TFrameReader();
+    end.Replies.Clear();
+    end.Writing.clear();
+    end.State = TEnd::Listening;
+    DWORD error = 0;
+    // Once as it is, once disconnected; then made anew, twice at most before the timer.
+    for (int round = 0; round < 2; ++round) {
+        if (!end.Pipe) {
+            end.Pipe = CreateTabChannelInstance(name_, false, kMaxRelays);
+            if (!end.Pipe) {
+                error = GetLastError();
+                break;
+            }
+        }
+        if (StartConnect(end, error))
+            break;
+        DisconnectNamedPipe(end.Pipe.Get());
+        if (StartConnect(end, error))
+            break;
+        end.Pipe.Reset();
+    }
+    if (end.ConnectPending || end.Arrived) {
+        if (end.Lost)
+            Note("Tab channel: an end that was lost listens again");
+        end.Lost = false;
+        return;
+    }
+    end.Pipe.Reset();
+    end.State = TEnd::Closed;
+    end.RetryAt = GetTickCount64() + kRetryMs;
+    if (!end.Lost)
+        Note("Tab channel: an end of the pipe cannot wait for a client (error " +
+             std::to_string(error) + "); it is made anew every second until it can");
+    end.Lost = true;
+}
+
+void TTabChannel::TWorker::Settle(TEnd& end) {
+    const bool reading = end.ConnectPending || end.ReadPending;
+    if (reading)
+        CancelIoEx(end.Pipe.Get(), &end.ReadIo);
+    if (end.WritePending)
+        CancelIoEx(end.Pipe.Get(), &end.WriteIo);
+    DWORD n = 0;
+    if (reading)
+        GetOverlappedResult(end.Pipe.Get(), &end.ReadIo, &n, TRUE);
+    if (end.WritePending)
+        GetOverlappedResult(end.Pipe.Get(), &end.WriteIo, &n, TRUE);
+    end.ConnectPending = end.ReadPending = end.WritePending = false;
+}
+
+void TTabChannel::TWorker::Recycle(TEnd& end) {
+    Settle(end);
+    if (end.State == TEnd::Serving && end.Spoke)
+        channel_.Push({TIncoming::Gone, end.Relay, {}});
+    if (end.Pipe)
+        DisconnectNamedPipe(end.Pipe.Get());
+    Listen(end);
+}
+
+void TTabChannel::TWorker::Accept(TEnd& end) {
+    if (end.ConnectPending) {
+        end.ConnectPending = false;
+        DWORD n = 0;
+        if (!GetOverlappedResult(end.Pipe.Get(), &end.ReadIo, &n, FALSE) &&
+            GetLastError() != ERROR_PIPE_CONNECTED) {
+            Recycle(end);
+            return;
+        }
+    }
+    end.Arrived = false;
+    // The system says which process opened the pipe; only the relay beside us is heard.
+    ULONG pid = 0;
+    const std::string path =
+        GetNamedPipeClientProcessId(end.Pipe.Get(), &pid) ? ProcessImagePath(pid) : "";
+    if (!SenderAllowed(path, channel_.programPath_)) {
+        // One that came and went before it could be seen leaves nothing to tell.
+        const bool gone = !PeekNamedPipe(end.Pipe.Get(), nullptr, 0, nullptr, nullptr, nullptr);
+        if (!(gone && path.empty()))
+            Note("Tab channel: refused a client that is not the relay: " + DescribePeer(pid));
+        Recycle(end);
+        return;
+    }
+    if (++lastRelay_ == 0)
+        ++lastRelay_;
+    end.Relay = lastRelay_;
+    end.State = TEnd::Serving;
+    end.SilentUntil = GetTickCount64() + kSilentMs;
+    StartRead(end);
+}
+
+void TTabChannel::TWorker::StartRead(TEnd& end) {
+    end.ReadIo = OVERLAPPED{};
+    end.ReadIo.hEvent = end.ReadEvent.Get();
+    ResetEvent(end.ReadEvent.Get());
+    if (ReadFile(end.Pipe.Get(), end.Buffer.data(), static_cast<DWORD>(end.Buffer.size()), nullptr,
+                 &end.ReadIo) ||
+        GetLastError() == ERROR_IO_PENDING) {
+        end.ReadPending = true;
+        return;
+    }
+    Recycle(end);  // the relay went (ERROR_BROKEN_PIPE): nothing was queued
+}
+
+void TTabChannel::TWorker::Received(TEnd& end) {
+    end.ReadPending = false;
+    DWORD n = 0;
+    if (!GetOverlappedResult(end.Pipe.Get(), &end.ReadIo, &n, FALSE)) {
+        Recycle(end);  // the relay went away
+        return;
+    }
+    try {
+        end.Frames.Feed(std::string_view(end.Buffer.data(), n));
+        std::string message;
+        while (end.Frames.Next(message)) {
+            end.Spoke = true;
+            end.SilentUntil = 0;
+            if (!channel_.PushMessage(end.Relay, std::move(message))) {
+                Note("Tab channel: a relay that sent more than the program took in was let go");
+                Recycle(end);
+                return;
+            }
+        }
+    } catch (const TProtocolError& e) {
+        Note(std::string("Tab channel: a relay's stream refused: ") + e.what());
+        Recycle(end);
+        return;
+    }
+    StartRead(end);
+}
+
+void TTabChannel::TWorker::StartWrite(TEnd& end) {
+    if (end.WritePending || end.State != TEnd::Serving)
+        return;
+    if (end.Writing.empty()) {
+        if (end.Replies.Empty())
+            return;
+        end.Writing = FrameMessage(end.Replies.Pop());
+    }
+    end.WriteIo = OVERLAPPED{};
+    end.WriteIo.hEvent = end.WriteEvent.Get();
+    ResetEvent(end.WriteEvent.Get());
+    if (WriteFile(end.Pipe.Get(), end.Writing.data(), static_cast<DWORD>(end.Writing.size()),
+                  nullptr, &end.WriteIo) ||
+        GetLastError() == ERROR_IO_PENDING) {
+        end.WritePending = true;
+        return;
+    }
+    Recycle(end);
+}
+
+void TTabChannel::TWorker::Written(TEnd& end) {
+    end.WritePending = false;
+    DWORD n = 0;
+    if (!GetOverlappedResult(end.Pipe.Get(), &end.WriteIo, &n, FALSE)) {
+        Recycle(end);
+        return;
+    }
+    end.Writing.erase(0, n);
+    StartWrite(end);
+}
+
+void TTabChannel::TWorker::DeliverReplies() {
+    std::deque<std::pair<uint32_t, std::string>> outgoing;
+    {
+        std::lock_guard<std::mutex> lock(channel_.mutex_);
+        outgoing.swap(channel_.outgoing_);
+    }
+    for (auto& [relay, json] : outgoing)
+        for (auto& end : ends_)
+            if (end->State == TEnd::Serving && end->Relay == relay) {
+                if (!end->Replies.Push(std::move(json))) {
+                    Note("Tab channel: a relay that reads no replies was let go");
+                    Recycle(*end);
+                } else {
+                    StartWrite(*end);
+                }
+                break;
+            }
+}
+
+DWORD TTabChannel::TWorker::NextTimeout() const {
+    ULONGLONG next = ~0ull;
+    for (const auto& end : ends_) {
+        if (end->State == TEnd::Serving && end->SilentUntil != 0 && end->SilentUntil < next)
+            next = end->SilentUntil;
+        if (end->State == TEnd::Closed && end->RetryAt < next)
+            next = end->RetryAt;
+    }
+    if (next == ~0ull)
+        return INFINITE;
+    const ULONGLONG now = GetTickCount64();
+    return next <= now ? 0 : static_cast<DWORD>(next - now);
+}
+
+void TTabChannel::TWorker::CheckTimes() {
+    const ULONGLONG now = GetTickCount64();
+    for (auto& end : ends_) {
+        if (end->State == TEnd::Serving && end->SilentUntil != 0 && now >= end->SilentUntil) {
+            Note("Tab channel: a relay that said nothing for 5 s was let go");
+            Recycle(*end);
+        } else if (end->State == TEnd::Closed && now >= end->RetryAt) {
+            Listen(*end);
+        }
+    }
+}
+
+void TTabChannel::TWorker::Run() {
+    Open();
     for (;;) {
-        std::vector<HANDLE> handles{stop_.Get(), outgoingReady_.Get()};
-        std::vector<std::pair<TInstance*, bool>> owners;  // instance, whether its write
-        for (auto& in : instances) {
-            if (in->State != TInstance::Idle) {
-                handles.push_back(in->ReadEvent.Get());
-                owners.emplace_back(in.get(), false);
-            }
-            if (in->WritePending) {
-                handles.push_back(in->WriteEvent.Get());
-                owners.emplace_back(in.get(), true);
-            }
+        std::vector<HANDLE> handles{channel_.stop_.Get(), channel_.outgoingReady_.Get()};
+        for (const auto& end : ends_) {
+            if (end->ConnectPending || end->Arrived || end->ReadPending)
+                handles.push_back(end->ReadEvent.Get());
+            if (end->WritePending)
+                handles.push_back(end->WriteEvent.Get());
         }
         const DWORD result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()),
-                                                    handles.data(), FALSE, INFINITE);
-        if (result == WAIT_OBJECT_0 || result >= WAIT_OBJECT_0 + handles.size())
+                                                    handles.data(), FALSE, NextTimeout());
+        if (result == WAIT_OBJECT_0)
             break;
-        if (result == WAIT_OBJECT_0 + 1) {
-            std::deque<std::pair<uint32_t, std::string>> outgoing;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                outgoing.swap(outgoing_);
+        if (result == WAIT_FAILED)
+            throw std::runtime_error("its wait failed (error " + std::to_string(GetLastError()) +
+                                     ")");
+        DeliverReplies();
+        // Every end whose event is set, in turn, so that a busy one holds up none of the others.
+        for (auto& end : ends_) {
+            TEnd& e = *end;
+            if ((e.ConnectPending || e.Arrived || e.ReadPending) &&
+                WaitForSingleObject(e.ReadEvent.Get(), 0) == WAIT_OBJECT_0) {
+                if (e.State == TEnd::Listening)
+                    Accept(e);
+                else
+                    Received(e);
             }
-            for (auto& [relay, bytes] : outgoing)
-                for (auto& in : instances)
-                    if (in->Relay == relay && in->State == TInstance::Reading) {
-                        if (in->Queue.size() >= kMaxQueuedReplies) {
-                            Push({TIncoming::Note, 0,
-                                  "Tab channel: a relay that reads no replies was let go"});
-                            drop(*in);
-                            break;
-                        }
-                        in->Queue.push_back(std::move(bytes));
-                        startWrite(*in);
-                        break;
-                    }
-            continue;
+            if (e.WritePending && WaitForSingleObject(e.WriteEvent.Get(), 0) == WAIT_OBJECT_0)
+                Written(e);
         }
-        auto [in, isWrite] = owners[result - WAIT_OBJECT_0 - 2];
-        if (isWrite)
-            written(*in);
-        else if (in->State == TInstance::Listening)
-            accept(*in);
-        else
-            received(*in);
+        CheckTimes();
     }
-    for (auto& in : instances)
-        finishIo(*in);
 }
 
 }  // namespace vellomar::win32

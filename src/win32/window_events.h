@@ -7,14 +7,16 @@
 #include <functional>
 
 #include "browser/desktop.h"
+#include "monitor/early_look.h"
 
 namespace vellomar::win32 {
 
 class TWindowEvents {
 public:
-    // announce: a top-level window was created, shown or renamed; true when the caller must
-    // ask for an early look. Only one instance may be hooked at a time.
-    explicit TWindowEvents(std::function<bool(HWnd)> announce, HWND target, UINT message);
+    // announce: a top-level window was created, shown or renamed (which of them); true when
+    // the caller must ask for an early look. Only one instance may be hooked at a time.
+    explicit TWindowEvents(std::function<bool(HWnd, TWindowChange)> announce, HWND target,
+                           UINT message);
     ~TWindowEvents();
     TWindowEvents(const TWindowEvents&) = delete;
     TWindowEvents& operator=(const TWindowEvents&) = delete;
@@ -22,10 +24,10 @@ public:
 private:
     static void CALLBACK EventProc(HWINEVENTHOOK hook, DWORD event, HWND wnd, LONG idObject,
                                    LONG idChild, DWORD thread, DWORD time) noexcept;
-    std::function<bool(HWnd)> announce_;
+    std::function<bool(HWnd, TWindowChange)> announce_;
     HWND target_;
     UINT message_;
-    HWINEVENTHOOK hooks_[2] = {};
+    HWINEVENTHOOK hooks_[3] = {};
 };
 
 }  // namespace vellomar::win32

@@ -41,6 +41,7 @@ function browser() {
             onCommitted: event(),
             getFrame: async () => ({ url: "http://news.example/" }),
         },
+        webRequest: { onBeforeRequest: event() },
         // A tab's look-up waits until the test lets it go.
         tabs: {
             get: (tab) => new Promise((resolve) => lookups.push(() => resolve({ id: tab, windowId: 1 }))),

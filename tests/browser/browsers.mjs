@@ -94,6 +94,26 @@ const pages = {
         ),
     // A sign-in window that closes itself once done.
     "/signed-in.html": () => titled("Signed in", `<script>setTimeout(() => window.close(), 700)</script>`),
+    // The same, from a page that first replaces what a wrapper of close() might call.
+    "/signed-in-sly.html": () =>
+        titled(
+            "Signed in slyly",
+            `<script>
+            const quiet = () => {};
+            EventTarget.prototype.dispatchEvent = quiet;
+            window.dispatchEvent = quiet;
+            window.Event = function () {};
+            Function.prototype.call = quiet;
+            Function.prototype.apply = quiet;
+            Object.prototype.hasOwnProperty = () => false;
+            setTimeout(() => window.close(), 700);
+            </script>`,
+        ),
+    "/sign-in-sly.html": () =>
+        titled(
+            "Sign in slyly",
+            `<button id="go" onclick="window.open('${site("accounts")}/signed-in-sly.html','login3','width=320,height=240')">Sign in</button>`,
+        ),
     "/sign-in-closes.html": () =>
         titled(
             "Sign in",
@@ -254,6 +274,40 @@ const pages = {
             `<a id="go" href="${site("video")}/clip.html" target="_blank"
               onclick="setTimeout(() => location.replace('${site("ads")}/casino.html'), 300)">Clip</a>`,
         ),
+    // A tab of another site, opened by the user's link, that sends the page which opened it to an
+    // advert long after (window.opener).
+    "/opener-later.html": () =>
+        titled(
+            "Opener later",
+            `<a id="go" href="${site("video")}/sender.html" target="_blank" rel="opener">Clip</a>`,
+        ),
+    "/sender.html": () =>
+        titled("Sender", `<script>setTimeout(() => (window.opener.location = "${site("ads")}/advert.html"), 2500)</script>`),
+    // An advert's frame whose "x" sends the page it is in to the advert, and one with a link to
+    // the top that the user follows.
+    "/ad-frame.html": () =>
+        titled("Ad frame", `<iframe id="f" src="${site("ads")}/ad-close.html" width="300" height="100"></iframe>`),
+    "/ad-close.html": () =>
+        titled("x", `<button id="x" onclick="top.location = '${site("ads")}/advert.html'">x</button>`),
+    "/ad-link-frame.html": () =>
+        titled("Ad link frame", `<iframe id="f" src="${site("ads")}/ad-link.html" width="300" height="100"></iframe>`),
+    "/ad-link.html": () => titled("Offer link", `<a id="x" href="${site("ads")}/offer.html" target="_top">Offer</a>`),
+    // A tab-under as soon as the click that opens the user's tab is done (a navigation in the
+    // click itself would stop the link's new tab in Chromium).
+    "/under-now.html": () =>
+        titled(
+            "Tab-under now",
+            `<a id="go" href="${site("news")}/story.html" target="_blank"
+              onclick="setTimeout(() => (location.href = '${site("ads")}/advert.html'))">Story</a>`,
+        ),
+    // A page that titles itself "*", and one that sends itself to another site a moment after
+    // it opened.
+    "/star.html": () => titled("*", "Star"),
+    "/star-link.html": () => titled("Star link", `<a id="go" href="${site("deals")}/star.html" target="_blank">Star</a>`),
+    "/turncoat.html": () =>
+        titled("Turncoat", `<script>setTimeout(() => (location.href = "${site("search")}/results.html"), 300)</script>`),
+    "/turncoat-link.html": () =>
+        titled("Turncoat link", `<a id="go" href="${site("deals")}/turncoat.html" target="_blank">Deals</a>`),
     "/tab-under.html": () =>
         titled(
             "Tab-under",
@@ -276,8 +330,127 @@ const pages = {
     "/ticker-link.html": () =>
         titled("Ticker link", `<a id="go" href="${site("scores")}/ticker.html" target="_blank">Live scores</a>`),
 };
+// What the user asks for beyond links, and the adverts that look most like it. A page's variant
+// is its query's `v`.
+const variant = (params, variants) => variants[params.get("v")] ?? Object.values(variants)[0];
+const opener = (url, name = "") => `window.open('${url}'${name ? `,'${name}','width=360,height=260'` : ""})`;
+Object.assign(pages, {
+    ...Object.fromEntries(
+        ["Checkout", "Receipt", "Report", "Help", "Finder", "Product", "Lamp", "Chair"].map((title) => [
+            `/${title.toLowerCase()}.html`,
+            () => titled(title, title),
+        ]),
+    ),
+    // A provider's own control in its frame on a shop's page: a pay or sign-in button.
+    "/pay-frame.html": (params) =>
+        titled(
+            "Pay",
+            variant(params, {
+                button: `<button id="go" onclick="${opener(`${site("pay")}/checkout.html`, "paybutton")}">Pay</button>`,
+                blank: `<input id="go" type="button" value="Pay" onclick="const w = window.open('', 'payblank', 'width=360,height=260');
+                    setTimeout(() => (w.location.href = '${site("pay")}/receipt.html'), 200)">`,
+                role: `<span id="go" role="button" tabindex="0" onclick="${opener(`${site("www.pay")}/checkout.html`)}">Sign in</span>`,
+            }),
+        ),
+    // An advert's frame: what it opens goes to its own site, or to another.
+    "/ad-frame.html": (params) =>
+        titled(
+            "Sponsored",
+            variant(params, {
+                text: `<p id="go" onclick="${opener(`${site("ads")}/advert.html`, "ad")}">Sponsored</p>`,
+                pointer: `<div id="go" style="cursor:pointer;width:120px" onclick="${opener(`${site("ads")}/advert.html`)}">Sponsored</div>`,
+                elsewhere: `<button id="go" onclick="${opener(`${site("casino")}/casino.html`, "ad")}">Play</button>`,
+            }),
+        ),
+    "/shop-frame.html": (params) =>
+        titled(
+            "Shop",
+            `<iframe id="f" src="${params.get("frame")}?v=${params.get("v")}" width="300" height="80"></iframe>`,
+        ),
+    // A control whose window waits for a slow server, and a click on text whose window comes as late.
+    "/late.html": (params) =>
+        titled(
+            "Late",
+            variant(params, {
+                fetch: `<button id="go" onclick="fetch('/answer?ms=2500').then(() => ${opener(`${site("news")}/report.html`)})">Generate PDF</button>`,
+                timer: `<input id="go" type="button" value="Export" onclick="setTimeout(() => ${opener(`${site("news")}/report.html`, "pdf")}, 3500)">`,
+                card: `<div id="go" style="cursor:pointer;width:200px" onclick="fetch('/answer?ms=2000').then(() => ${opener(`${site("news")}/report.html`)})">Report</div>`,
+                text: `<p id="go" onclick="setTimeout(() => ${opener(`${site("ads")}/advert.html`)}, 2500)">Read on</p>`,
+            }),
+        ),
+    // Links that lead nowhere, with a click handler that opens a window; and the adverts like them.
+    "/nowhere.html": (params) =>
+        titled(
+            "Nowhere",
+            variant(params, {
+                hash: `<a id="go" href="#" onclick="${opener(`${site("news")}/help.html`)}; return false">Help</a>`,
+                script: `<a id="go" href="javascript:void(0)" onclick="${opener(`${site("helpdesk")}/help.html`, "help")}">Help</a>`,
+                fragment: `<a id="go" href="#help" onclick="${opener(`${site("news")}/help.html`)}">Help</a>`,
+                elsewhere: `<a id="go" href="${site("news")}/story.html#top" onclick="${opener(`${site("ads")}/advert.html`)}">More</a>`,
+                overlay: `<p>Read on</p><a id="go" href="#" style="position:fixed;inset:0" onclick="${opener(`${site("ads")}/advert.html`)}"></a>`,
+            }),
+        ),
+    // A page's keyboard command opens a window, whatever key opens it.
+    "/keys.html": () =>
+        titled(
+            "Keys",
+            `<p>Find with Ctrl+K</p><script>
+            addEventListener("keydown", (e) => { if (!["Control", "Alt", "Meta"].includes(e.key)) ${opener(`${site("news")}/finder.html`)}; });
+            </script>`,
+        ),
+    // Elements that show themselves clickable, and markup spread over the page.
+    "/cards.html": (params) =>
+        titled(
+            "Cards",
+            variant(params, {
+                card: `<div id="go" style="cursor:pointer;width:220px;padding:20px;border:1px solid" onclick="${opener(`${site("shop")}/lamp.html`)}">
+                    <b>Lamp</b><p>In stock</p></div>`,
+                inner: `<ul><li style="cursor:pointer;width:220px" onclick="${opener(`${site("shop")}/chair.html`)}"><span id="go">Chair</span></li></ul>`,
+                body: `<style>body{cursor:pointer}</style><p id="go">Read on</p><script>
+                    document.body.addEventListener("click", () => ${opener(`${site("ads")}/advert.html`)});</script>`,
+                cover: `<div id="go" style="cursor:pointer;position:fixed;inset:0" onclick="${opener(`${site("ads")}/advert.html`)}">Read on</div>`,
+                role: `<script>document.documentElement.setAttribute("role", "button");
+                    addEventListener("click", () => ${opener(`${site("ads")}/advert.html`)});</script><p id="go">Read on</p>`,
+            }),
+        ),
+    // A form that a script submits into a new tab as the user clicks on text.
+    "/script-submit.html": (params) =>
+        titled(
+            "Script submit",
+            `<form id="f" action="${site("ads")}/advert.html" target="_blank"><input name="q" value="x">
+            <button id="hidden" style="display:none">Go</button></form>
+            <p id="go" onclick="${variant(params, {
+                request: "document.getElementById('f').requestSubmit()",
+                submitter: "document.getElementById('f').requestSubmit(document.getElementById('hidden'))",
+                submit: "document.getElementById('f').submit()",
+            })}">Read on</p><script>
+            addEventListener("submit", (e) => (document.title = "Script submit " + e.isTrusted));
+            </script>`,
+        ),
+    // One action, several windows.
+    "/many.html": (params) =>
+        titled(
+            "Many",
+            variant(params, {
+                five: `<button id="go" onclick="for (let i = 0; i < 5; ++i) ${opener(`${site("ads")}/advert.html?n=`)}">Download</button>`,
+                card: `<div id="go" style="cursor:pointer;width:200px" onclick="${opener(`${site("shop")}/lamp.html`)}; ${opener(`${site("ads")}/advert.html`)}">Lamp</div>`,
+                nowhere: `<a id="go" href="#" onclick="for (let i = 0; i < 3; ++i) ${opener(`${site("ads")}/advert.html`, "ad")}">Help</a>`,
+                sized: `<input id="go" type="button" value="Open" onclick="${opener(`${site("news")}/report.html`, "one")}; ${opener(`${site("ads")}/advert.html`, "two")}">`,
+                // Once the link's own tab has opened: a window first would take the browser's leave
+                // for the link's too.
+                link: `<a id="go" href="${site("news")}/story.html" target="_blank" onclick="setTimeout(() => { ${opener(`${site("ads")}/advert.html`)}; ${opener(`${site("ads")}/casino.html`)} }, 300)">Story</a>`,
+            }),
+        ),
+});
 const handler = (req, res) => {
-    const pathname = new URL(req.url, "http://x").pathname;
+    const address = new URL(req.url, "http://x");
+    const pathname = address.pathname;
+    // A server that takes its time to answer.
+    if (pathname === "/answer") {
+        const timer = setTimeout(() => res.end("ok"), Number(address.searchParams.get("ms")));
+        res.on("close", () => clearTimeout(timer));
+        return;
+    }
     // An advert whose page takes long to finish: its head comes at once, the rest much later.
     if (pathname === "/slow.html") {
         res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
@@ -305,7 +478,7 @@ const handler = (req, res) => {
     }
     const page = pages[pathname];
     res.writeHead(page ? 200 : 404, { "content-type": "text/html; charset=utf-8" });
-    res.end(page ? page() : "not found");
+    res.end(page ? page(address.searchParams) : "not found");
 };
 
 // Serves the pages on a free port of this computer until close().
@@ -384,6 +557,19 @@ const browsers = {
         executable: "/usr/bin/firefox-esr",
         // The add-on's internal id, fixed so that the test can open one of its pages.
         internalId: "5e2c3a7d-2f8e-4b7a-9c61-3b1d2e4f5a60",
+        // What an administrator sets, as the browser's managed storage: Firefox also reads it
+        // from a manifest in the user's home folder (policies.json's "3rdparty" section gives
+        // the add-on the same). Chromium reads policies from system folders alone.
+        manage(dir, extension, values) {
+            const addonId = JSON.parse(fs.readFileSync(path.join(extension, "manifest.json"), "utf8"))
+                .browser_specific_settings.gecko.id;
+            const folder = path.join(dir, "home", ".mozilla", "managed-storage");
+            fs.mkdirSync(folder, { recursive: true });
+            fs.writeFileSync(
+                path.join(folder, `${addonId}.json`),
+                JSON.stringify({ name: addonId, description: "set by the test", type: "storage", data: values }),
+            );
+        },
         async start(dir, { extension, host, lang, executable }) {
             // Firefox reads hosts from the user's home folder alone: each browser gets its own.
             const home = path.join(dir, "home");
@@ -447,15 +633,27 @@ const browsers = {
     },
 };
 
+// Whether the test can set the extension's managed storage in a browser of this kind.
+export const takesManagedStorage = (kind) => typeof browsers[kind].manage === "function";
+
 // A browser of the given kind with its profile in `dir` (made when missing; a browser started
 // again in the same folder keeps its profile), with the extension and, when `host` names one,
 // that host program registered: its `browser`, the `page` where the scenarios act, `badge()` and
 // `title()` for the text and the title of the extension's button, `reload()` (the extension
 // taken away and put back),
 // `api(fn)` to run where the extension's API answers, and the tabs that open, watched to their
-// close. `lang` starts the browser in that language instead of English.
-export async function startBrowser(kind, dir, { extension = EXTENSION, host = null, lang = "", executable } = {}) {
+// close. `lang` starts the browser in that language instead of English; `managed` gives the
+// extension's managed storage these values (in a browser that takesManagedStorage).
+export async function startBrowser(
+    kind,
+    dir,
+    { extension = EXTENSION, host = null, lang = "", executable, managed = null } = {},
+) {
     fs.mkdirSync(dir, { recursive: true });
+    if (managed) {
+        if (!takesManagedStorage(kind)) throw new Error(`${kind} takes no managed storage from a test`);
+        browsers[kind].manage(dir, path.resolve(extension), managed);
+    }
     const session = await browsers[kind].start(dir, { extension: path.resolve(extension), host, lang, executable });
     const tabs = new Map();
     session.browser.on("targetcreated", (target) => {
@@ -507,13 +705,37 @@ export async function opened(session, page, action) {
     const target = session.browser
         .waitForTarget((t) => t.type() === "page" && !before.has(t), { timeout: DEADLINE_MS })
         .then((t) => ({ t }), (error) => ({ error }));
+    // The moment the page takes the input, for the figures: the driver's own way there (in
+    // Firefox, several WebDriver BiDi round trips) is no time of the browser's or Vellomar's.
+    await page
+        .evaluate(() => {
+            window.vellomarTestInput = null;
+            for (const type of ["pointerdown", "keydown"])
+                addEventListener(type, (e) => (window.vellomarTestInput ??= performance.timeOrigin + e.timeStamp), {
+                    capture: true,
+                    once: true,
+                });
+        })
+        .catch(() => {});
     const actedAt = Date.now();
     await action();
     const { t, error } = await target;
     if (error) throw new Error(`no tab opened (${error.message})`);
     const tab = session.tabOf(t);
     tab.actedAt = actedAt;
+    tab.inputAt = (await page.evaluate(() => window.vellomarTestInput).catch(() => null)) ?? actedAt;
     return tab;
+}
+// Every tab that the action opened: the first as it opens, and all of them when asked.
+export async function openedAll(session, page, action) {
+    const before = new Set(session.browser.targets());
+    const first = await opened(session, page, action);
+    const all = () =>
+        session.browser
+            .targets()
+            .filter((t) => t.type() === "page" && !before.has(t))
+            .map((t) => session.tabOf(t));
+    return { first, all };
 }
 // A frame of another site runs in a process of its own, which takes input only once it has
 // painted, and a page paints only in front: a click sent before that is lost under load, as no
@@ -525,6 +747,15 @@ export async function paintedFrame(page, selector) {
         () => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))),
     );
     return frame;
+}
+export async function clickInFrame(page) {
+    const frame = await paintedFrame(page, "#f");
+    await (await frame.waitForSelector("#go")).click();
+}
+export async function chord(page, modifier, key) {
+    await page.keyboard.down(modifier);
+    await page.keyboard.press(key);
+    await page.keyboard.up(modifier);
 }
 export async function closedWithin(tab) {
     let timer;
@@ -541,18 +772,22 @@ export function hostLog(read) {
     const keptBrowsed = (from, title) =>
         logged(from, new RegExp(`\\+TheyWereBrowsed Tab\\[\\d+\\] Title\\[${title}\\]`));
     // From the click that opened a pop-up to the host's close command for it (by the time
-    // stamp, minutes:seconds:milliseconds, of the log's lines), from the host's first news of it
-    // to that command, and from the click to the pop-up's end.
+    // stamp, minutes:seconds:milliseconds, of the log's lines), from the page's input event to
+    // that command, from the host's first news of it to that command, and from the click to the
+    // pop-up's end.
     const stampMs = (m) => (Number(m[1]) * 60 + Number(m[2])) * 1000 + Number(m[3]);
     const STAMP = "(\\d\\d):(\\d\\d):(\\d{3}):\\S*";
     async function closeCommanded(from, tab, url) {
         const command = await logged(from, new RegExp(`${STAMP} Close Tab\\[(\\d+)\\] Title\\[[^\\]]*\\] URL\\[${url}`));
         const heard = await logged(from, new RegExp(`${STAMP} OpenTab Tab\\[${command[4]}\\]`));
-        const clicked = new Date(tab.actedAt);
-        const clickedMs = (clicked.getMinutes() * 60 + clicked.getSeconds()) * 1000 + clicked.getMilliseconds();
+        const inHour = (ms) => {
+            const at = new Date(ms);
+            return (at.getMinutes() * 60 + at.getSeconds()) * 1000 + at.getMilliseconds();
+        };
         const hour = 3600000;
         return {
-            command: (stampMs(command) - clickedMs + hour) % hour,
+            command: (stampMs(command) - inHour(tab.actedAt) + hour) % hour,
+            input: (stampMs(command) - inHour(Math.round(tab.inputAt ?? tab.actedAt)) + hour) % hour,
             host: (stampMs(command) - stampMs(heard) + hour) % hour,
             gone: tab.closedAt - tab.actedAt,
         };

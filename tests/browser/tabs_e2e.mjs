@@ -13,10 +13,13 @@ import path from "node:path";
 import { parseArgs } from "node:util";
 import {
     DEADLINE_MS,
+    chord,
+    clickInFrame,
     closedWithin,
     escaped,
     hostLog,
     opened,
+    openedAll,
     paintedFrame,
     percentile,
     readList,
@@ -24,6 +27,7 @@ import {
     serveSite,
     site,
     startBrowser as startBrowserIn,
+    takesManagedStorage,
     until,
     writeList,
 } from "./browsers.mjs";
@@ -72,18 +76,47 @@ const { log, logged, keptBrowsed, closeCommanded } = hostLog(() =>
 );
 const extension = path.resolve(opts.extension);
 // A browser of the kind under test, in its own folder of the test's, with the extension and,
-// unless told otherwise, the host.
-const startBrowser = (name, { withHost = true, lang = "" } = {}) =>
+// unless told otherwise, the host; `managed` gives the extension's managed storage these values.
+const startBrowser = (name, { withHost = true, lang = "", managed = null } = {}) =>
     startBrowserIn(opts.browser, path.join(work, name), {
         extension,
         host: withHost ? wrapper : null,
         lang,
         executable: opts.executable,
+        managed,
     });
 
 // Figures: from the click that opens a pop-up to the host's close command for it, from the
-// host's first news of it to that command, and from the click to the pop-up's end.
+// page's input event to that command, from the host's first news of it to that command, and
+// from the click to the pop-up's end.
 const figures = [];
+
+const click = (page) => page.click("#go");
+// A tab the user asked for: kept, and browsed once its title has stood a second.
+const keptScenario = (name, file, title, act) => ({
+    name,
+    expected: "kept",
+    run: async ({ session, page, from }) => {
+        await page.goto(`${site("news")}/${file}`);
+        const tab = await opened(session, page, () => act(page));
+        await keptBrowsed(from, title);
+        if (tab.isClosed()) throw new Error("the user's tab was closed");
+    },
+});
+// The advert that looks like it: closed, and every other window the same action opened too.
+const closedScenario = (name, file, url, act, after = async () => {}) => ({
+    name,
+    expected: "closed",
+    run: async ({ session, page, from, figure }) => {
+        await page.goto(`${site("news")}/${file}`);
+        const { first, all } = await openedAll(session, page, () => act(page));
+        await closedWithin(first);
+        figure(await closeCommanded(from, first, url), "look-alike");
+        for (const tab of all()) await closedWithin(tab);
+        await after(page);
+    },
+});
+const notes = [];
 
 const scenarios = [
     {
@@ -377,6 +410,18 @@ const scenarios = [
         },
     },
     {
+        name: "a window that closes itself after replacing what close() calls teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/sign-in-sly.html`);
+            const popup = await opened(session, page, () => page.click("#go"));
+            await closedWithin(popup);
+            const gone = await logged(from, /!!-->>CloseTabStart Tab\[(\d+)\] Title\[Signed in slyly\]/);
+            if (new RegExp(`!!-->>CloseTab Tab\\[${gone[1]}\\]`).test(log().slice(from)))
+                throw new Error("the page's own close was learned");
+        },
+    },
+    {
         name: "a slow advert is closed before its page finishes",
         expected: "closed",
         run: async ({ session, page, from, figure }) => {
@@ -384,6 +429,96 @@ const scenarios = [
             const popup = await opened(session, page, () => page.click("#go"));
             await closedWithin(popup);
             figure(await closeCommanded(from, popup, "http://ads"), "slow page");
+        },
+    },
+    {
+        name: "a tab that sends its opener to another site long after it opened is undone",
+        expected: "undone",
+        run: async ({ session, page, from }) => {
+            const start = `${site("news")}/opener-later.html`;
+            await page.goto(start);
+            const tab = await opened(session, page, () => page.click("#go"));
+            const undone = await logged(
+                from,
+                /Taken over Tab\[\d+\] By\[http:\/\/video\.localhost[^\]]*\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/,
+            );
+            if (undone[1] !== start) throw new Error(`sent back to ${undone[1]}`);
+            await until("the opener back on its page", () => page.url() === start);
+            if (tab.isClosed()) throw new Error("the user's tab was closed");
+        },
+    },
+    {
+        name: "an advert frame's x that sends the page elsewhere is undone",
+        expected: "undone",
+        run: async ({ page, from }) => {
+            const start = `${site("news")}/ad-frame.html`;
+            await page.goto(start);
+            const frame = await paintedFrame(page, "#f");
+            await (await frame.waitForSelector("#x")).click();
+            const undone = await logged(
+                from,
+                /Taken over Tab\[\d+\] By\[http:\/\/ads\.localhost[^\]]*\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/,
+            );
+            if (undone[1] !== start) throw new Error(`sent back to ${undone[1]}`);
+            await until("the page back", () => page.url() === start);
+        },
+    },
+    {
+        name: "a link to the top in an advert's frame that the user clicks is followed",
+        expected: "followed",
+        run: async ({ page, from }) => {
+            await page.goto(`${site("news")}/ad-link-frame.html`);
+            const frame = await paintedFrame(page, "#f");
+            await (await frame.waitForSelector("#x")).click();
+            await logged(from, /OpenerNavigated Tab\[\d+\] User\[1\] URL\[http:\/\/ads\.localhost[^\]]*\/offer\.html\]/);
+            await until("the page at the offer", () => page.url() === `${site("ads")}/offer.html`);
+            if (/Taken over|Tab-under/.test(log().slice(from))) throw new Error("the user's link was undone");
+        },
+    },
+    {
+        name: "a tab-under in the click that opens the user's tab is undone, five times",
+        expected: "undone",
+        run: async ({ session, page }) => {
+            for (let i = 0; i < 5; ++i) {
+                const start = `${site("news")}/under-now.html?time=${i + 1}`;
+                // A tab of its own each time: Firefox's driver loses track of a tab that goes
+                // back a moment after a commit, and would not load the next page in it.
+                const own = await session.browser.newPage();
+                await own.goto(start);
+                const at = log().length;
+                await opened(session, own, () => own.click("#go"));
+                const undone = await logged(at, /Tab-under Tab\[\d+\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/);
+                if (undone[1] !== start) throw new Error(`time ${i + 1}: sent back to ${undone[1]}`);
+                // Asked of the page itself, for the same reason.
+                const shows = () => own.evaluate(() => location.href).catch(() => "");
+                await until("the opener back on its page", async () => (await shows()) === start).catch(async (e) => {
+                    throw new Error(`time ${i + 1}: ${e.message}, at ${await shows()}`);
+                });
+            }
+            await page.bringToFront();
+        },
+    },
+    {
+        name: "a page titled * that the user closes at once teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/star-link.html`);
+            const tab = await opened(session, page, () => page.click("#go"));
+            await logged(from, /TitleChanged Tab\[\d+\] Title\[\*\]/);
+            await tab.close();
+            await logged(from, /Not listed, its texts would match other pages: Tab\[\d+\] Title\[\*\]/);
+            if (/!!-->>CloseTab Tab\[\d+\] Title\[\*\]/.test(log().slice(from))) throw new Error("* was learned");
+        },
+    },
+    {
+        name: "a tab whose page sent itself to another site just before the user's close teaches nothing",
+        expected: "nothing learned",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/turncoat-link.html`);
+            const tab = await opened(session, page, () => page.click("#go"));
+            await logged(from, /TitleChanged Tab\[\d+\] Title\[Results\]/);
+            await tab.close();
+            await logged(from, /Not learned, its page changed without the user: Tab\[\d+\] Title\[Results\]/);
         },
     },
     // More of each kind of pop-up, so that the figures are over more than one sample.
@@ -434,6 +569,82 @@ const scenarios = [
             figure(await closeCommanded(again, second, "http://ads"));
         },
     },
+    // What the user asks for beyond links, each with the advert that looks most like it.
+    ...[
+        ["a provider's pay button in its frame opens the provider's window", "pay-frame", "button", "Checkout"],
+        ["a provider's input button in its frame sends a blank window to the provider", "pay-frame", "blank", "Receipt"],
+        ["a provider's role=button in its frame opens its other host's tab", "pay-frame", "role", "Checkout"],
+    ].map(([name, frame, v, title]) => keptScenario(name, `shop-frame.html?frame=${site("pay")}/${frame}.html&v=${v}`, title, clickInFrame)),
+    ...[
+        ["a click on text in an advert's frame stays a pop-up", "text", "http://ads"],
+        ["a click that looks clickable in an advert's frame stays a pop-up", "pointer", "http://ads"],
+        ["an advert frame's button to another site stays a pop-up", "elsewhere", "http://casino"],
+    ].map(([name, v, url]) => closedScenario(name, `shop-frame.html?frame=${site("ads")}/ad-frame.html&v=${v}`, url, clickInFrame)),
+    ...[
+        ["a button's window after a slow server is kept", "fetch", "Report"],
+        ["an input button's window 3.5 s later is kept", "timer", "Report"],
+        ["a clickable card's window after a slow server is kept", "card", "Report"],
+    ].map(([name, v, title]) => keptScenario(name, `late.html?v=${v}`, title, click)),
+    closedScenario("a click on text whose window comes late stays a pop-up", "late.html?v=text", "http://ads", click),
+    ...[
+        ["a link to # with a click handler is a button", "hash"],
+        ["a javascript: link is a button, its window of another site too", "script"],
+        ["a link to a # of the page is a button", "fragment"],
+    ].map(([name, v]) => keptScenario(name, `nowhere.html?v=${v}`, "Help", click)),
+    closedScenario("a link to another page's # beside an advert leaves the advert a pop-up", "nowhere.html?v=elsewhere",
+        "http://ads", click),
+    closedScenario("a link to # spread over the page is no control", "nowhere.html?v=overlay", "http://ads", (page) =>
+        page.mouse.click(150, 150),
+    ),
+    ...[
+        ["a Ctrl key command of the page is the user's", "Control"],
+        ["an Alt key command of the page is the user's", "Alt"],
+        ["a Meta key command of the page is the user's", "Meta"],
+    ].map(([name, modifier]) => keptScenario(name, "keys.html", "Finder", (page) => chord(page, modifier, "k"))),
+    ...[
+        ["a window at Space stays a pop-up", " "],
+        ["a window at an arrow key stays a pop-up", "ArrowDown"],
+        ["a window at a letter stays a pop-up", "k"],
+    ].map(([name, key]) => closedScenario(name, "keys.html", "http://news", (page) => page.keyboard.press(key))),
+    ...[
+        ["a product card with a pointer cursor is the user's", "card", "Lamp"],
+        ["an element inside a clickable list item is the user's", "inner", "Chair"],
+    ].map(([name, v, title]) => keptScenario(name, `cards.html?v=${v}`, title, click)),
+    ...[
+        ["a pointer cursor on the body is no control", "body"],
+        ["a pointer cursor on a page-sized element is no control", "cover"],
+        ["a role of button on the document is no control", "role"],
+    ].map(([name, v]) => closedScenario(name, `cards.html?v=${v}`, "http://ads", click)),
+    ...[
+        ["a form a script submits by requestSubmit() in a click on text is a pop-up", "request"],
+        ["a form a script submits by requestSubmit(button) in a click on text is a pop-up", "submitter"],
+        ["a form a script submits by submit() in a click on text is a pop-up", "submit"],
+    ].map(([name, v]) =>
+        closedScenario(name, `script-submit.html?v=${v}`, "http://ads", click, async (page) => {
+            // What the browser made of the script's submit: the page titles itself by the event.
+            const title = await page.title();
+            notes.push(`${v}: ${title === "Script submit" ? "no submit event" : `a submit event, isTrusted ${title.split(" ").pop()}`}`);
+        }),
+    ),
+    ...[
+        ["a button that opens five windows has all closed", "five", "http://ads"],
+        ["a clickable card that opens two windows has both closed", "card", "http://"],
+        ["a link to # that opens three windows has all closed", "nowhere", "http://ads"],
+        ["an input button that opens two sized windows has both closed", "sized", "http://"],
+    ].map(([name, v, url]) => closedScenario(name, `many.html?v=${v}`, url, click)),
+    {
+        name: "a link whose click also opens two windows keeps the link's own tab alone",
+        expected: "link kept, the others closed",
+        run: async ({ session, page, from }) => {
+            await page.goto(`${site("news")}/many.html?v=link`);
+            const { all } = await openedAll(session, page, () => page.click("#go"));
+            await keptBrowsed(from, "Story");
+            const tabs = all();
+            const story = tabs.filter((t) => t.target.url().startsWith(`${site("news")}/story.html`));
+            if (story.length !== 1 || story[0].isClosed()) throw new Error("the link's own tab was not kept");
+            for (const t of tabs) if (t !== story[0]) await closedWithin(t);
+        },
+    },
 ];
 
 // Each result is printed as it comes, so that a run that hangs still shows how far it got.
@@ -479,9 +690,11 @@ const want = [
     ["They Were Closed holds the advert tabs", closed.some((r) => r.url.endsWith("/advert.html") && r.mark === "tab")],
     ["They Were Closed holds the tab-under", closed.some((r) => r.title === "" && r.url.startsWith(site("ads")))],
     ["Close It learned the casino tab", learned.some((r) => r.title === "Casino" && r.flag === 1 && r.mark === "tab")],
-    ["Close It learned no page that closed itself", !learned.some((r) => r.title === "Signed in")],
+    ["Close It learned no page that closed itself", !learned.some((r) => r.title.startsWith("Signed in"))],
     ["Close It learned no window of tabs the user closed whole", !learned.some((r) => ["Account", "Inbox"].includes(r.title))],
     ["Close It learned the pop-up window", learned.some((r) => r.title === "Offer" && r.flag === 1 && r.mark === "tab")],
+    ["Close It learned no title that acts as a wildcard", !learned.some((r) => r.title.startsWith("*") || r.title.endsWith("*"))],
+    ["Close It learned no page put there without the user", !learned.some((r) => r.title === "Results")],
 ];
 for (const [name, ok] of want) result(ok, name);
 // Without a registered host the extension does nothing, and its button says so.
@@ -562,20 +775,67 @@ for (const [name, ok] of want) result(ok, name);
         await deutsch.browser.close();
     }
 }
-server.close();
-for (const [{ command, host, gone }, name, kind] of figures)
-    console.log(
-        `${opts.browser}: ${kind}: click to close command ${command} ms (host: news to command ${host} ms), ` +
-            `click to its end ${gone} ms  (${name})`,
-    );
-// Median and 90th percentile of the click to the close command, by kind of pop-up.
-for (const kind of new Set(figures.map((f) => f[2]))) {
-    const times = figures.filter((f) => f[2] === kind).map((f) => f[0].command).sort((a, b) => a - b);
-    console.log(
-        `${opts.browser}: ${kind}: click to close command median ${percentile(times, 50)} ms, ` +
-            `p90 ${percentile(times, 90)} ms over ${times.length}`,
-    );
+// What an administrator sets through the browser's policies: with the notices off, the button
+// has no badge while Vellomar is not reached, its title still says so, and the setting of the
+// site switch reaches the rest of the extension.
+{
+    const name = "with the administrator's notices off the button shows no badge and its title still says why";
+    if (!takesManagedStorage(opts.browser)) {
+        console.log(
+            `skip ${"".padStart(9)}  ${name} (in ${opts.browser}, which reads policies from system folders alone; ` +
+                `policy_test.mjs covers the extension's reading)`,
+        );
+    } else {
+        const english = JSON.parse(fs.readFileSync(path.join(extension, "_locales", "en", "messages.json"), "utf8"));
+        const managed = { notices: false, allowSiteSwitch: false };
+        const started = Date.now();
+        const quiet = await startBrowser("notices-off", { withHost: false, managed });
+        try {
+            const read = await quiet.api(() => browser.storage.managed.get(null));
+            if (JSON.stringify(read) !== JSON.stringify(managed))
+                throw new Error(`the browser's managed storage holds ${JSON.stringify(read)}`);
+            // The background's own settings, once it has read them.
+            const settings = () =>
+                quiet.api(async () => {
+                    const background = await browser.runtime.getBackgroundPage();
+                    return JSON.stringify([background.noticesShown(), background.siteSwitchAllowed()]);
+                });
+            await until("the extension to take the settings", async () => (await settings()) === "[false,false]").catch(
+                async (e) => {
+                    throw new Error(`${e.message}; it has ${await settings()}`);
+                },
+            );
+            await until("the badge to go", async () => (await quiet.badge()) === "").catch(async (e) => {
+                throw new Error(`${e.message}; it says ${JSON.stringify(await quiet.badge())}`);
+            });
+            const title = await quiet.title();
+            if (title !== english.titleUnreachable.message) throw new Error(`its title is ${JSON.stringify(title)}`);
+            result(true, name, "", Date.now() - started);
+        } catch (e) {
+            result(false, name, e.message, Date.now() - started);
+        } finally {
+            await quiet.browser.close();
+        }
+    }
 }
+server.close();
+for (const [{ command, input, host, gone }, name, kind] of figures)
+    console.log(
+        `${opts.browser}: ${kind}: click to close command ${command} ms (input to command ${input} ms, ` +
+            `host: news to command ${host} ms), click to its end ${gone} ms  (${name})`,
+    );
+// Median and 90th percentile of the click (and of the page's input) to the close command, by
+// kind of pop-up.
+for (const kind of new Set(figures.map((f) => f[2]))) {
+    for (const [from, key] of [["click", "command"], ["input", "input"]]) {
+        const times = figures.filter((f) => f[2] === kind).map((f) => f[0][key]).sort((a, b) => a - b);
+        console.log(
+            `${opts.browser}: ${kind}: ${from} to close command median ${percentile(times, 50)} ms, ` +
+                `p90 ${percentile(times, 90)} ms over ${times.length}`,
+        );
+    }
+}
+for (const note of notes) console.log(`${opts.browser}: note: ${note}`);
 console.log(`${opts.browser}: wall time ${Date.now() - wallStart} ms`);
 if (failed) {
     console.log(`--- host log ---\n${log()}`);

@@ -23,6 +23,14 @@ def dist_file(arch, kind):
     return path
 
 
+def dist_msi(arch):
+    """dist/Vellomar-<version>-<arch>.msi, the machine-wide package."""
+    path = DIST / f"Vellomar-{product_version()}-{arch}.msi"
+    if not path.is_file():
+        raise AssertionError(f"{path} is missing: scripts/package builds it")
+    return path
+
+
 # The texts of each language besides English, beside the program (the zip's last files).
 LANGUAGE_FILES = tuple(f"vellomar.{tag}.dll" for tag in sorted(
     ("de", "es", "fr", "it", "ja", "pt-BR", "ru", "zh-Hans")))

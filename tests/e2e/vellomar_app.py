@@ -64,10 +64,11 @@ def program_files():
 
 
 class Vellomar:
-    def __init__(self, wine, folder, program=None, work=None):
+    def __init__(self, wine, folder, program=None, work=None, home=None):
         """The program is copied into `folder`, unless `program` names an installed one, which
         then runs where it is; the test's own files go to `folder` either way, or to `work`
-        when the program's folder is read-only."""
+        when the program's folder is read-only. Its log and lists are beside it, or in `home`
+        (the user's own folder of a copy installed per machine)."""
         self.wine = wine
         self.folder = Path(folder)
         if program is None:
@@ -79,8 +80,8 @@ class Vellomar:
                     shutil.copy(Path(os.environ["VELLOMAR_EXE"]).parent / name, self.folder / name)
         else:
             self.exe = Path(program)
-        # The log and the lists are beside the program.
-        self.home = self.exe.parent
+        # The log and the lists are beside the program, unless told.
+        self.home = Path(home) if home else self.exe.parent
         # Where winmsg writes its answers.
         self.work = Path(work) if work else self.folder
         self.wine_output = self.work / "wine.out"
@@ -91,11 +92,11 @@ class Vellomar:
         output for this run alone in `wine_output`. Waits for the first tick unless told not
         to (a box shown during the start holds it up until it is answered)."""
         if winedebug is None:
-            self.proc = self.wine.start([str(self.exe)], cwd=self.home)
+            self.proc = self.wine.start([str(self.exe)], cwd=self.exe.parent)
         else:
             env = dict(self.wine.env, WINEDEBUG=winedebug)
             with open(self.wine_output, "wb") as out:
-                self.proc = subprocess.Popen([self.wine.wine, str(self.exe)], env=env, cwd=self.home,
+                self.proc = subprocess.Popen([self.wine.wine, str(self.exe)], env=env, cwd=self.exe.parent,
                                              stdin=subprocess.DEVNULL, stdout=out, stderr=out)
         if first_tick:
             self.wait_first_tick()

@@ -3,6 +3,8 @@
 // vellomar.exe over the program's local pipe, in the same frames, and writes the answers back
 // to the browser. It decides nothing: it checks who started it, how long a message is and,
 // through the system, that the pipe's server is vellomar.exe beside it; then it passes bytes.
+// When the program does not answer a hello, or take a message, within kAnswerMs, it tells the
+// extension ("unanswered") and ends, so that the browser starts a fresh relay.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,38 +13,54 @@
 #include <string>
 #include <vector>
 
+#include "monitor/relay_queue.h"
 #include "monitor/tab_protocol.h"
 #include "win32/tab_pipe.h"
 
 namespace vellomar::win32 {
 namespace {
 
-// How long the program may take to take one message before it counts as not answering.
-constexpr DWORD kRelayTimeoutMs = 5000;
+// How long the program may take to answer a hello, or to take one message, before the relay
+// gives up on it; the browser then starts a new relay when the extension asks again.
+constexpr DWORD kAnswerMs = 4000;
 // How often one name is tried while other programs answer under it.
 constexpr int kTriesPerName = 4;
+// Exit codes beside 0 (the browser let us go), 2 (not started for our extension) and 3 (the
+// browser's stream broken).
+constexpr int kExitUnanswered = 4;
+constexpr int kExitSwamped = 5;
 
-// What the browser's reader thread hands to the main thread.
+// What the browser's reader thread hands to the main thread: the messages waiting to be
+// relayed, within TRelayQueue's bounds.
 struct TInput {
     std::mutex Mutex;
-    std::deque<std::string> Messages;
+    TRelayQueue Messages;
     bool Ended = false;
     int ExitCode = 0;
     THandle Ready{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    // Set when the relay is to end without relaying what waits: a write to the program stops.
+    THandle Abort{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 
-    void Push(std::string message) {
+    // False when too much waits even after older titles gave way.
+    bool Push(std::string message) {
+        bool within = false;
         {
             std::lock_guard<std::mutex> lock(Mutex);
-            Messages.push_back(std::move(message));
+            within = Messages.Push(std::move(message));
         }
         SetEvent(Ready.Get());
+        return within;
     }
-    void End(int code) {
+    void End(int code, bool dropWaiting = false) {
         {
             std::lock_guard<std::mutex> lock(Mutex);
             Ended = true;
             ExitCode = code;
+            if (dropWaiting)
+                Messages.Clear();
         }
+        if (dropWaiting)
+            SetEvent(Abort.Get());
         SetEvent(Ready.Get());
     }
 };
@@ -62,7 +80,14 @@ DWORD WINAPI ReadBrowser(void* parameter) {
                 break;
             reader.Feed(std::string_view(buffer.data(), read));
             while (reader.Next(message))
-                input.Push(message);
+                if (!input.Push(message)) {
+                    std::fprintf(stderr,
+                                 "vellomar-host: the browser sent more than vellomar.exe took in "
+                                 "(%u messages or 1 MiB waiting); ending\n",
+                                 static_cast<unsigned>(TRelayQueue::kMaxMessages));
+                    input.End(kExitSwamped, true);
+                    return 1;
+                }
         }
     } catch (const TProtocolError& e) {
         std::fprintf(stderr, "vellomar-host: %s\n", e.what());
@@ -73,22 +98,28 @@ DWORD WINAPI ReadBrowser(void* parameter) {
     return 0;
 }
 
-// The main thread's side: the browser's stdout and the connection to the program.
+// The main thread's side: the browser's stdout and the connection to the program. Every
+// overlapped call on the pipe is pending only when it said so (ERROR_IO_PENDING) or completed
+// at once; one that fails at once queued nothing, and the connection counts as lost.
 class TRelay {
 public:
     TRelay(TInput& input, std::string ownPath) : input_(input), ownPath_(std::move(ownPath)) {}
     int Run();
 
 private:
+    // Aborted: the browser's side ends the relay (TInput::Abort) while a write waited.
+    enum class TSent { Yes, Lost, Unanswered, Aborted };
     bool WriteToBrowser(const std::string& json);
     bool Connect();
     void Disconnect();
-    void StartRead();
+    bool StartRead();
     // Reads what the program sent; false when the connection ended.
     bool Received();
-    bool SendToProgram(const std::string& json);
-    void Relay(const std::string& json);
+    TSent SendToProgram(const std::string& json);
+    TSent Relay(const std::string& json);
     void ProgramLost();
+    // what: what it did not answer.
+    int Unanswered(const char* what);
 
     TInput& input_;
     std::string ownPath_;
@@ -96,11 +127,14 @@ private:
     THandle readEvent_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     THandle writeEvent_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     OVERLAPPED readIo_{};
+    bool readPending_ = false;
     std::vector<char> buffer_ = std::vector<char>(16384);
     TFrameReader frames_;
     bool browserGone_ = false;
     // Whether the program answered; the extension hears of each change.
     enum class TReach { Unknown, Yes, No } reach_ = TReach::Unknown;
+    // While a hello waits for its answer: by when it must come (GetTickCount64), else 0.
+    ULONGLONG answerBy_ = 0;
 };
 
 bool TRelay::WriteToBrowser(const std::string& json) {
@@ -141,8 +175,10 @@ bool TRelay::Connect() {
             if (ServerAllowed(path, ownPath_)) {
                 pipe_ = std::move(pipe);
                 frames_ = TFrameReader();
-                StartRead();
-                return true;
+                if (StartRead())
+                    return true;
+                Disconnect();
+                return false;
             }
             // Not one byte goes to it.
             std::fprintf(stderr, "vellomar-host: refused a server that is not vellomar.exe: %s\n",
@@ -154,62 +190,76 @@ bool TRelay::Connect() {
 }
 
 void TRelay::Disconnect() {
+    answerBy_ = 0;
     if (!pipe_)
         return;
-    CancelIo(pipe_.Get());
-    DWORD n = 0;
-    GetOverlappedResult(pipe_.Get(), &readIo_, &n, TRUE);
+    if (readPending_) {
+        CancelIoEx(pipe_.Get(), &readIo_);
+        DWORD n = 0;
+        GetOverlappedResult(pipe_.Get(), &readIo_, &n, TRUE);
+        readPending_ = false;
+    }
     pipe_.Reset();
     ResetEvent(readEvent_.Get());
 }
 
-void TRelay::StartRead() {
+bool TRelay::StartRead() {
     readIo_ = OVERLAPPED{};
     readIo_.hEvent = readEvent_.Get();
     ResetEvent(readEvent_.Get());
-    // Done at once or later, the event tells; a failure shows in Received.
-    if (!ReadFile(pipe_.Get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), nullptr,
-                  &readIo_) &&
-        GetLastError() != ERROR_IO_PENDING)
-        SetEvent(readEvent_.Get());
+    readPending_ = ReadFile(pipe_.Get(), buffer_.data(), static_cast<DWORD>(buffer_.size()),
+                            nullptr, &readIo_) ||
+                   GetLastError() == ERROR_IO_PENDING;
+    return readPending_;
 }
 
 bool TRelay::Received() {
+    readPending_ = false;
     DWORD n = 0;
     if (!GetOverlappedResult(pipe_.Get(), &readIo_, &n, FALSE))
         return false;
     try {
         frames_.Feed(std::string_view(buffer_.data(), n));
         std::string message;
-        while (frames_.Next(message))
+        while (frames_.Next(message)) {
+            answerBy_ = 0;  // it answers
             WriteToBrowser(message);
+        }
     } catch (const TProtocolError& e) {
         std::fprintf(stderr, "vellomar-host: the program's stream refused: %s\n", e.what());
         return false;
     }
-    StartRead();
-    return true;
+    return StartRead();
 }
 
-bool TRelay::SendToProgram(const std::string& json) {
+TRelay::TSent TRelay::SendToProgram(const std::string& json) {
     if (!pipe_ && !Connect())
-        return false;
+        return TSent::Lost;
     const std::string bytes = FrameMessage(json);
     OVERLAPPED io{};
     io.hEvent = writeEvent_.Get();
     ResetEvent(writeEvent_.Get());
-    DWORD written = 0;
-    bool ok =
-        WriteFile(pipe_.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &io) ||
-        GetLastError() == ERROR_IO_PENDING;
-    if (ok && WaitForSingleObject(writeEvent_.Get(), kRelayTimeoutMs) != WAIT_OBJECT_0) {
-        CancelIo(pipe_.Get());
-        ok = false;
+    if (!WriteFile(pipe_.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &io) &&
+        GetLastError() != ERROR_IO_PENDING) {
+        Disconnect();  // gone (ERROR_BROKEN_PIPE, ERROR_NO_DATA): nothing was queued
+        return TSent::Lost;
     }
-    ok = GetOverlappedResult(pipe_.Get(), &io, &written, TRUE) && ok && written == bytes.size();
-    if (!ok)
+    DWORD written = 0;
+    HANDLE handles[2] = {writeEvent_.Get(), input_.Abort.Get()};
+    const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, kAnswerMs);
+    if (waited != WAIT_OBJECT_0) {
+        CancelIoEx(pipe_.Get(), &io);
+        GetOverlappedResult(pipe_.Get(), &io, &written, TRUE);
         Disconnect();
-    return ok;
+        return waited == WAIT_OBJECT_0 + 1 ? TSent::Aborted : TSent::Unanswered;
+    }
+    if (!GetOverlappedResult(pipe_.Get(), &io, &written, FALSE) || written != bytes.size()) {
+        Disconnect();
+        return TSent::Lost;
+    }
+    if (answerBy_ == 0 && IsHello(json))
+        answerBy_ = GetTickCount64() + kAnswerMs;
+    return TSent::Yes;
 }
 
 void TRelay::ProgramLost() {
@@ -219,51 +269,76 @@ void TRelay::ProgramLost() {
     reach_ = TReach::No;
 }
 
-void TRelay::Relay(const std::string& json) {
+int TRelay::Unanswered(const char* what) {
+    Disconnect();
+    // The extension then lets this relay go and the browser starts a new one.
+    WriteToBrowser("{\"type\":\"unanswered\"}");
+    std::fprintf(stderr, "vellomar-host: vellomar.exe did not answer within %u s (%s); ending\n",
+                 static_cast<unsigned>(kAnswerMs / 1000), what);
+    return kExitUnanswered;
+}
+
+TRelay::TSent TRelay::Relay(const std::string& json) {
     if (reach_ == TReach::No && !IsHello(json)) {
         // Back again: greet it first, so that its answer tells the extension.
-        if (SendToProgram("{\"type\":\"hello\"}"))
+        const TSent greeted = SendToProgram("{\"type\":\"hello\"}");
+        if (greeted == TSent::Unanswered || greeted == TSent::Aborted)
+            return greeted;
+        if (greeted == TSent::Yes)
             reach_ = TReach::Yes;
     }
-    if (SendToProgram(json)) {
+    const TSent sent = SendToProgram(json);
+    if (sent == TSent::Yes)
         reach_ = TReach::Yes;
-        return;
-    }
-    ProgramLost();
+    else if (sent == TSent::Lost)
+        ProgramLost();
+    return sent;
 }
 
 int TRelay::Run() {
     for (;;) {
-        HANDLE handles[2] = {input_.Ready.Get(), readEvent_.Get()};
-        const DWORD result = WaitForMultipleObjects(pipe_ ? 2 : 1, handles, FALSE, INFINITE);
-        if (result == WAIT_OBJECT_0 + 1) {
-            if (!Received())
-                ProgramLost();
-        } else if (result == WAIT_OBJECT_0) {
-            std::deque<std::string> messages;
-            bool ended = false;
-            int code = 0;
-            {
-                std::lock_guard<std::mutex> lock(input_.Mutex);
-                messages.swap(input_.Messages);
-                ended = input_.Ended;
-                code = input_.ExitCode;
-            }
-            for (const std::string& message : messages)
-                Relay(message);
-            if (ended) {
-                if (pipe_)
-                    SendToProgram("{\"type\":\"bye\"}");
-                Disconnect();
-                return code;
-            }
-        } else {
-            return 1;
-        }
+        if (readPending_ && WaitForSingleObject(readEvent_.Get(), 0) == WAIT_OBJECT_0 &&
+            !Received())
+            ProgramLost();
         if (browserGone_) {
             Disconnect();
             return 0;
         }
+        if (answerBy_ != 0 && GetTickCount64() >= answerBy_)
+            return Unanswered("a hello");
+        // One message at a time: what waits stays in the bounded queue, and the program's
+        // answers are read between two messages.
+        std::string message;
+        bool have = false;
+        bool ended = false;
+        int code = 0;
+        {
+            std::lock_guard<std::mutex> lock(input_.Mutex);
+            have = !input_.Messages.Empty();
+            if (have)
+                message = input_.Messages.Pop();
+            ended = input_.Ended;
+            code = input_.ExitCode;
+        }
+        if (have) {
+            if (Relay(message) == TSent::Unanswered)
+                return Unanswered("it took no message");
+            continue;
+        }
+        if (ended) {
+            if (pipe_)
+                SendToProgram("{\"type\":\"bye\"}");
+            Disconnect();
+            return code;
+        }
+        DWORD timeout = INFINITE;
+        if (answerBy_ != 0) {
+            const ULONGLONG now = GetTickCount64();
+            timeout = answerBy_ > now ? static_cast<DWORD>(answerBy_ - now) : 0;
+        }
+        HANDLE handles[2] = {input_.Ready.Get(), readEvent_.Get()};
+        if (WaitForMultipleObjects(readPending_ ? 2 : 1, handles, FALSE, timeout) == WAIT_FAILED)
+            return 1;
     }
 }
 
@@ -275,7 +350,7 @@ int Run(const std::vector<std::string>& arguments) {
     // The reader thread may still wait on stdin when the relay is done, until the process
     // ends: what it uses is never freed.
     auto* input = new TInput;
-    if (!input->Ready)
+    if (!input->Ready || !input->Abort)
         return 1;
     TRelay relay(*input, ProcessImagePath(GetCurrentProcessId()));
     THandle reader(CreateThread(nullptr, 0, ReadBrowser, input, 0, nullptr));

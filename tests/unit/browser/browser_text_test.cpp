@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_fixture.h"
+#include "unsafe_chars.h"
 
 namespace vellomar {
 namespace {
@@ -76,6 +77,26 @@ TEST(ReadURLTest, GivesTheTextUnchangedTheDefaultWhenEmptyAndNothingWhenNoAnswer
     desktop.ResetCalls();
     EXPECT_EQ(ReadURL(desktop, 0, "D"), "");
     EXPECT_EQ(desktop.Calls().Total(), 0u);  // no edit control: nothing to ask
+}
+
+// A window's title and address reach the lists and the log with the same characters blanked
+// as a tab's: no control, separator or bidi mark of a page's choosing.
+TEST(ReadTitleTest, TitlesAndAddressesLoseUnsafeCharacters) {
+    sim::TSimDesktop desktop;
+    HWnd old = desktop.AddTopLevel(1, "IEFrame");
+    HWnd edit = desktop.AddChild(old, "Edit");
+    HWnd today = desktop.AddTopLevel(2, "Chrome_WidgetWin_1");
+    for (const test::TCharCase& c : test::UnsafeCharCases()) {
+        SCOPED_TRACE(c.name);
+        if (c.utf8 == std::string(1, '\0'))
+            continue;  // a caption ends at its first NUL
+        desktop.SetText(old, "a" + c.utf8 + "b - Netscape");
+        EXPECT_EQ(ReadTitle(desktop, old, "D"), test::Cleaned(c));
+        desktop.SetText(today, "a" + c.utf8 + "b - Google Chrome");
+        EXPECT_EQ(ReadTitle(desktop, today, bkChrome, "D"), test::Cleaned(c));
+        desktop.SetText(edit, "a" + c.utf8 + "b");
+        EXPECT_EQ(ReadURL(desktop, edit, "D"), test::Cleaned(c));
+    }
 }
 
 TEST(ReadURLTest, AHungEditCostsOneTimedOutReadAndReadsAsEmpty) {

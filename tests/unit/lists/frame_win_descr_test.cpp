@@ -471,5 +471,79 @@ TEST(ListWindows, LoadAtCreationSaveOnlyWhenChanged) {
     ProgramPath.clear();
 }
 
+// An administrator's records stand first; no command of the user changes, moves or removes
+// them, and each refusal says why; the user's rows around them work as before.
+TEST_F(Frame, FixedRecordsAreRefusedToEveryCommandOfTheUser) {
+    Fill(3);
+    frame.SetFixed({{"F1", "*"}, {"F2", "http://f/"}});
+    EXPECT_EQ(Titles(), "F1,F2,1,2,3");
+    EXPECT_EQ(frame.RowCount(), 5);
+    EXPECT_EQ(list.FixedCount(), 2);
+    EXPECT_FALSE(list.Modified);  // the user's file holds none of them
+
+    auto refused = [&](const std::function<void()>& command) {
+        try {
+            command();
+        } catch (const TTextError& e) {
+            return e.Text().Id == IDS_LIST_FIXED;
+        }
+        return false;
+    };
+    struct Case {
+        const char* what;
+        std::initializer_list<int> rows;
+        std::function<void()> command;
+    } cases[] = {
+        {"delete a fixed row", {0}, [&] { frame.ActDelWinExecute(); }},
+        {"delete a fixed and a user's row", {1, 3}, [&] { frame.ListBoxWinKeyDown(kVkDelete); }},
+        {"move a fixed row down", {1}, [&] { frame.MoveSelected(4); }},
+        {"move fixed rows by drag", {0, 1}, [&] { frame.ListBoxWinDragDrop(frame, Row(3)); }},
+        {"edit a fixed row", {1}, [&] { frame.ActEditWinExecute(); }},
+        {"the monitor deletes a fixed record", {2}, [&] { frame.DeleteRecord(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame.ResetRows();
+        Select(c.rows);
+        EXPECT_TRUE(refused(c.command));
+        EXPECT_EQ(Titles(), "F1,F2,1,2,3");
+        EXPECT_FALSE(list.Modified);
+    }
+    EXPECT_EQ(dialog.shown, 0);
+    frame.ResetRows();
+    frame.ItemIndex = 0;
+    EXPECT_FALSE(frame.ActEditWinUpdate());
+    frame.ItemIndex = 2;
+    EXPECT_TRUE(frame.ActEditWinUpdate());
+
+    // A user's row cannot go in among them; a drop above them lands after them.
+    frame.ResetRows();
+    Select({4});
+    frame.MoveSelected(0);
+    EXPECT_EQ(Titles(), "F1,F2,3,1,2");
+    TWinDescrList otherList;
+    TFrameWinDescr other(dialog, clock);
+    other.List = &otherList;
+    other.AddRecord("x", "u", 0);
+    other.SetSelected(0, true);
+    frame.ListBoxWinDragDrop(other, Row(0));
+    EXPECT_EQ(Titles(), "F1,F2,x,3,1,2");
+    frame.ResetRows();
+    Select({2, 3});
+    frame.ActDelWinExecute();
+    EXPECT_EQ(Titles(), "F1,F2,1,2");
+
+    // The hover label says whose a row is.
+    frame.ListBoxWinMouseMove(Row(1));
+    EXPECT_EQ(frame.LabelWhen, "Record 2 from 4. Set by your administrator");
+
+    // A new policy replaces the fixed records and keeps the user's.
+    frame.SetFixed({{"G", "*"}});
+    EXPECT_EQ(Titles(), "G,1,2");
+    frame.SetFixed({});
+    EXPECT_EQ(Titles(), "1,2");
+    EXPECT_EQ(frame.RowCount(), 2);
+}
+
 }  // namespace
 }  // namespace vellomar

@@ -868,5 +868,33 @@ TEST_F(ListFile, TwoCopiesSavingTheSameListNeverLeaveATornOrMixedFile) {
 
 }  // namespace two_copies
 
+// The administrator's records take part in look-ups but never reach the user's file, also when
+// a file that could not be read at first is read at the save.
+TEST_F(ListFile, FixedRecordsAreNeverSaved) {
+    TWinDescrList list;
+    list.SetFixed({{"Fixed", "http://f/*"}});
+    list.AddDescr("", "Own", "http://o/", "", 0, 0, 0);
+    EXPECT_EQ(list.FindMatch("Fixed", "http://f/page"), 0);
+    list.SaveRecords("closeit.pps");
+    TWinDescrList back;
+    back.LoadRecords("closeit.pps");
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.GetDescr(0).Title, "Own");
+    EXPECT_NE(Log().find("Save 1 Records To"), std::string::npos);
+
+    WriteFileBytes(Path("allowit.pps"), U32(1) + U32(1) + Entry("from file"));
+    TWinDescrList late;
+    late.NotLoaded = true;
+    late.SetFixed({{"Fixed", "*"}});
+    late.AddDescr("", "Added", "u", "", 0, 0, 0);
+    late.SaveRecords("allowit.pps");
+    ASSERT_EQ(late.Count(), 3);
+    EXPECT_EQ(late.GetDescr(0).Title, "Fixed");
+    EXPECT_EQ(late.Strings(1), "from file");
+    TWinDescrList saved;
+    saved.LoadRecords("allowit.pps");
+    EXPECT_EQ(saved.Count(), 2);
+}
+
 }  // namespace
 }  // namespace vellomar

@@ -7,6 +7,8 @@
 #include "support/file_system.h"
 #include "support/log_file.h"
 #include "support/paths.h"
+#include "support/policies.h"
+#include "sim/posix_file_system.h"
 #include "support/text_format.h"
 #include "world.h"
 
@@ -53,6 +55,61 @@ TEST(Monitor, TheRoadOfOnePopup) {
         "Save 1 Records To " + w.dir.File("closed.pps") + " ",
     };
     EXPECT_EQ(w.EventLines(), expected);
+}
+
+// Where the lists, the log and the settings go for each kind of copy: beside the program
+// (portable, per user) or, for the copy the machine-wide package installed, in the user's
+// roaming folder, made at the start, and under the user's key even where the machine's may be
+// written.
+TEST(Monitor, ACopyInstalledPerMachineKeepsTheUsersFilesAndSettingsInTheUsersPlaces) {
+    struct Case {
+        const char* name;
+        bool marker;
+        const char* appData;  // "" when the system names none
+        const char* listFolder;
+        TRegRoot settings;
+    } cases[] = {
+        {"portable or per user", false, "AppData", "Program Files/Vellomar",
+         TRegRoot::LocalMachine},
+        {"per machine", true, "AppData", "AppData/Vellomar", TRegRoot::CurrentUser},
+        {"per machine, no roaming folder", true, "", "Program Files/Vellomar",
+         TRegRoot::CurrentUser},
+    };
+    // A file system that makes folders, as the program's does.
+    sim::TPosixFileSystem posix;
+    FileSystem = &posix;
+    struct TRestore {
+        ~TRestore() { FileSystem = nullptr; }
+    } restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        const std::string programFolder = w.dir.File("Program Files/Vellomar");
+        std::filesystem::create_directories(programFolder);
+        std::filesystem::create_directory(w.dir.File("AppData"));
+        if (c.marker)
+            test::WriteFileBytes(programFolder + "/vellomar.machine", "");
+        w.platform.ProgramPath = programFolder + "/vellomar.exe";
+        w.platform.UserAppData = *c.appData ? w.dir.File(c.appData) : "";
+        w.Start();
+        EXPECT_EQ(w.program->FormOptions.SettingsRoot, c.settings);
+        w.Tick();
+        HWnd popup = w.OpenExplorer("Win a prize", "http://ads/", {0, 0, 800, 600}, false);
+        w.Tick(20);
+        EXPECT_EQ(w.desktop.CloseRequests(), std::vector<HWnd>{popup});
+
+        const std::string lists = w.dir.File(c.listFolder);
+        EXPECT_TRUE(std::filesystem::exists(lists + "/closed.pps"));
+        const std::string log = test::ReadFileBytes(lists + "/vellomar.LOG");
+        EXPECT_NE(log.find("Save 1 Records To " + lists + "/closed.pps "), std::string::npos)
+            << log;
+        if (lists != programFolder) {
+            EXPECT_FALSE(std::filesystem::exists(programFolder + "/closed.pps"));
+            EXPECT_FALSE(std::filesystem::exists(programFolder + "/vellomar.LOG"));
+        }
+        // The guide stays beside the program, whoever reads it.
+        EXPECT_EQ(w.program->FormAbout.GuidePath(), programFolder + "/guide.html");
+    }
 }
 
 // Copied where it may not write (a missing folder stands in for Program Files): the user is
@@ -580,6 +637,92 @@ TEST(Monitor, ATitleLineIsWrittenOnlyWhenTheTitleOrAddressDiffersFromTheLastOne)
 }
 
 }  // namespace title_lines
+
+TEST(Monitor, AWindowThatRetitlesItselfEveryTickIsLoggedAFewTimesASecond) {
+    World w;
+    w.Start();
+    w.Tick();
+    HWnd page = w.OpenExplorer("Counter - Microsoft Internet Explorer", "http://news/");
+    constexpr int kTicks = 27;  // 2.7 s, a new title at every tick
+    for (int i = 0; i < kTicks; ++i) {
+        w.Tick();
+        w.desktop.SetText(page, "Counter " + std::to_string(i) + " - Microsoft Internet Explorer");
+    }
+    w.Tick();
+    w.desktop.RemoveWindow(page);
+    w.Tick();
+    const std::vector<std::string> lines = w.EventLines();
+    const std::string wnd = "Wnd[" + H(page) + "]";
+    int written = 0;
+    int64_t leftOut = 0;
+    for (const std::string& line : lines) {
+        if (line.starts_with("TitleChanged BrowserWnd " + wnd))
+            ++written;
+        if (line.starts_with("LeftOut BrowserWnd " + wnd + " Lines["))
+            leftOut += std::stoll(line.substr(line.find("Lines[") + 6));
+    }
+    EXPECT_LE(written, 4 * kLogLinesPerKeyPerSecond);
+    EXPECT_EQ(written + leftOut, kTicks + 1);
+    // The window's end is written, after the count of its last lines.
+    auto end = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with("!!-->>CloseBrwsWindStart BrowserWnd " + wnd);
+    });
+    ASSERT_NE(end, lines.end());
+    ASSERT_NE(end, lines.begin());
+    EXPECT_EQ(end[-1], "LeftOut BrowserWnd " + wnd + " Lines[3]");
+}
+
+// Policies written as Group Policy writes them: fixed entries judge like the user's, the keys
+// cannot remove them, learning can be switched off, and a bad value is left out with a line.
+TEST(Monitor, PoliciesFixEntriesAndSettings) {
+    World w;
+    const char* key = "SOFTWARE\\Policies\\Quarnel\\Vellomar";
+    w.registry.CreateKey(TRegRoot::LocalMachine, key);
+    w.registry.SetValue(TRegRoot::LocalMachine, key, "CloseIt",
+                        PolicyLines({"Fixed ad|http://ads/*", "bad\x02"}));
+    w.registry.SetValue(TRegRoot::LocalMachine, key, "AllowIt", PolicyLines({"Bank*"}));
+    w.registry.SetDWord(TRegRoot::LocalMachine, key, "Learning", 0);
+    w.registry.SetDWord(TRegRoot::LocalMachine, key, "SwitchSmart", 9);
+    w.Start();
+    w.Tick();
+    TProgram& p = *w.program;
+    EXPECT_EQ(p.FormCloseIt.List().FixedCount(), 1);
+    EXPECT_EQ(p.FormAllowIt.List().FixedCount(), 1);
+    const std::string log = test::ReadFileBytes(p.Log.FileName);
+    EXPECT_NE(log.find("CloseIt ignored: line 2 is damaged"), std::string::npos);
+    EXPECT_NE(log.find("SwitchSmart ignored: 9 is not between 1 and 3"), std::string::npos);
+    EXPECT_NE(log.find("Policies in force: Learning=0 CloseIt=1 AllowIt=1"), std::string::npos);
+
+    HWnd ad = w.OpenExplorer("Fixed ad", "http://ads/1");
+    w.OpenExplorer("Bank login", "http://bank/", {0, 0, 200, 300});  // a pop-up's shape
+    w.Tick(3);
+    EXPECT_EQ(w.desktop.CloseRequests(), std::vector<HWnd>{ad});
+
+    // With the keys down the fixed entry lets the window through and stays.
+    w.desktop.SetKeyDown(kVkControl, true);
+    w.OpenExplorer("Fixed ad", "http://ads/*");
+    w.Tick(3);
+    EXPECT_EQ(w.desktop.CloseRequests().size(), 1u);
+    EXPECT_EQ(p.FormCloseIt.List().FixedCount(), 1);
+    w.desktop.SetKeyDown(kVkControl, false);
+
+    // Learning is off: a page closed at once is not learned.
+    HWnd quick = w.OpenExplorer("Quick", "http://q/");
+    w.Tick();
+    w.desktop.RemoveWindow(quick);
+    w.Tick();
+    EXPECT_EQ(p.FormCloseIt.List().Count(), 1);
+
+    // The policy goes: at the next announcement the entry goes and learning is back.
+    w.registry.SetValue(TRegRoot::LocalMachine, key, "CloseIt", PolicyLines({}));
+    w.registry.SetDWord(TRegRoot::LocalMachine, key, "Learning", 1);
+    p.PoliciesChanged();
+    EXPECT_EQ(p.FormCloseIt.List().Count(), 0);
+    EXPECT_TRUE(p.FormOptions.LearningOn());
+    p.FormTheyWereClosed.SaveList();
+    p.FormCloseIt.SaveList();
+    ProgramPath.clear();
+}
 
 }  // namespace
 }  // namespace vellomar

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "monitor/tab_protocol.h"
+#include "unsafe_chars.h"
 #include "world.h"
 
 namespace vellomar {
@@ -80,6 +81,13 @@ TEST(TabProtocol, EachMessageTypeIsReadWithItsFields) {
     e = ParseTabEvent(R"({"type":"committed","tab":2147483647,"url":"http://d/"})");
     EXPECT_EQ(e.Kind, tkCommitted);
     EXPECT_EQ(e.Tab, 2147483647);
+    EXPECT_EQ(e.Navigation.Initiator, "");
+    // Who started it, and what the tab showed before, as the browser told them.
+    e = ParseTabEvent(
+        R"({"type":"committed","tab":1,"url":"http://d/","initiator":"http://ads.example",)"
+        R"("previous":"http://news.example/\u202e"})");
+    EXPECT_EQ(e.Navigation.Initiator, "http://ads.example");
+    EXPECT_EQ(e.Navigation.Previous, "http://news.example/ ");
     e = ParseTabEvent(R"({"type":"title","tab":4,"title":"Caf\u00e9 \u20ac \ud83d\ude00"})");
     EXPECT_EQ(e.Kind, tkTitle);
     EXPECT_EQ(e.Title, "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
@@ -102,6 +110,17 @@ TEST(TabProtocol, TheFactsOfAnActionANavigationAndACloseAreRead) {
               uaSubmit);
     EXPECT_EQ(ParseTabEvent(R"({"type":"click","tab":3,"url":"u","control":"menu"})").Action.Kind,
               uaMenu);
+    EXPECT_EQ(ParseTabEvent(R"({"type":"click","tab":3,"url":"","control":"pointer"})").Action.Kind,
+              uaPointer);
+    EXPECT_EQ(ParseTabEvent(R"({"type":"click","tab":3,"url":"","control":"key"})").Action.Kind,
+              uaKey);
+    // The windows a page asked for since the user's action, and in which frame.
+    e = ParseTabEvent(R"({"type":"opens","tab":3,"count":5,"origin":"http://f.example"})");
+    EXPECT_EQ(e.Kind, tkOpens);
+    EXPECT_EQ(e.Tab, 3);
+    EXPECT_EQ(e.Count, 5);
+    EXPECT_EQ(e.Action.Origin, "http://f.example");
+    EXPECT_EQ(ParseTabEvent(R"({"type":"opens","tab":3,"count":2})").Action.Origin, "");
 
     struct Navigation {
         const char* json;
@@ -199,11 +218,17 @@ TEST(TabProtocol, BadMessagesAreRefused) {
         R"({"type":"removed","tab":1.5})",
         R"({"type":"removed","tab":"7"})",
         R"({"type":"committed","tab":1,"url":7})",
+        R"({"type":"committed","tab":1,"url":"u","initiator":7})",
+        R"({"type":"committed","tab":1,"url":"u","previous":null})",
         R"({"type":"opened","tab":1,"opener":2,"url":"u","openerUrl":"v","popup":"yes"})",
         R"({"type":"opened","tab":1,"opener":2,"url":"u","popup":false})",
         R"({"type":"click","tab":1,"url":"u","control":"hover"})",
         R"({"type":"click","tab":1,"url":"u","control":1})",
         R"({"type":"click","tab":1,"url":"u","follows":"yes"})",
+        R"({"type":"opens","tab":1})",
+        R"({"type":"opens","tab":1,"count":-2})",
+        R"({"type":"opens","tab":1,"count":"2"})",
+        R"({"type":"opens","tab":1,"count":2,"origin":7})",
         R"({"type":"committed","tab":1,"url":"u","qualifiers":"forward_back"})",
         R"({"type":"committed","tab":1,"url":"u","qualifiers":[1]})",
         R"({"type":"removed","tab":1,"windowClosing":1})",
@@ -239,6 +264,13 @@ TEST(TabProtocol, TextsAreCleanedAndCutOnACharactersBoundary) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CleanTabText(c.in, c.max), c.out) << c.in;
+    for (const test::TCharCase& c : test::UnsafeCharCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CleanTabText("a" + c.utf8 + "b"), test::Cleaned(c));
+        // A blank takes one byte of the room: the text cut after it keeps it.
+        const std::string cut = c.blanked ? "a " : c.utf8.size() == 1 ? "a" + c.utf8 : "a";
+        EXPECT_EQ(CleanTabText("a" + c.utf8 + "b", 2), cut);
+    }
     // The parser applies it: a field separator escaped in JSON becomes a blank.
     EXPECT_EQ(ParseTabEvent(R"({"type":"title","tab":1,"title":"a\u0001b"})").Title, "a b");
     EXPECT_EQ(ParseTabEvent(R"({"type":"title","tab":1,"title":")" + std::string(5000, 'x') + "\"}")

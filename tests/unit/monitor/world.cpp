@@ -18,6 +18,7 @@ World::~World() {
     program.reset();
     AppVersion = {};
     ProgramPath.clear();
+    DataFolder.clear();
 }
 
 void World::Start() {

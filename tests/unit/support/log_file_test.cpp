@@ -410,5 +410,66 @@ TEST_F(LogCap, OffsetsPastTwoAndFourGiBAreReadWhole) {
 
 }  // namespace log_cap
 
+TEST(LogLimit, ALineStormOfOneKeyIsCountedAndToldWithTheNextLineWritten) {
+    struct Case {
+        const char* what;
+        int64_t periodMs;  // of the lines about the busy key, for 2 s
+        int64_t written;   // of its lines in those 2 s
+    };
+    const Case cases[] = {
+        {"a line every 5 ms", 5, 2 * kLogLinesPerKeyPerSecond},
+        {"a line every 100 ms", 100, 2 * kLogLinesPerKeyPerSecond},
+        {"a line every 250 ms", 250, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLogLimit limit;
+        int64_t written = 0, told = 0, lines = 0, leftOut = 0;
+        for (int64_t now = 0; now < 2000; now += c.periodMs) {
+            ++lines;
+            if (limit.Admit(0x100, now, leftOut)) {
+                ++written;
+                told += leftOut;
+            } else {
+                EXPECT_EQ(leftOut, 0);
+            }
+            // Another window's occasional line is not held back by the busy one.
+            if (now % 500 == 0) {
+                EXPECT_TRUE(limit.Admit(0x200, now, leftOut));
+                EXPECT_EQ(leftOut, 0);
+            }
+        }
+        EXPECT_EQ(written, c.written);
+        // The rest is told: by the first line written after the storm, or taken before a
+        // line that is always written.
+        const int64_t pending = limit.Take(0x100);
+        EXPECT_EQ(told + pending, lines - written);
+        EXPECT_EQ(limit.Take(0x100), 0);
+        EXPECT_TRUE(limit.Admit(0x100, 5000, leftOut));
+        EXPECT_EQ(leftOut, 0);
+        EXPECT_EQ(limit.Untold(), 0);
+    }
+}
+
+TEST(LogLimit, ItRemembersABoundedNumberOfKeys) {
+    // Many windows with a line each, among them one busy window: every one-off line is
+    // written, the busy window stays held to its rate, and the keys stay bounded.
+    TLogLimit limit;
+    int64_t leftOut = 0, busyWritten = 0, busyTold = 0;
+    uint64_t key = 0x1000;
+    for (int64_t now = 0; now < 2000; now += 5) {
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(limit.Admit(++key, now, leftOut));
+        EXPECT_LE(limit.Keys(), kLogLimitKeys);
+        if (limit.Admit(0x100, now, leftOut)) {
+            ++busyWritten;
+            busyTold += leftOut;
+        }
+    }
+    EXPECT_EQ(busyWritten, 2 * kLogLinesPerKeyPerSecond);
+    EXPECT_EQ(busyTold + limit.Take(0x100), 400 - busyWritten);
+    EXPECT_EQ(limit.Untold(), 0);
+}
+
 }  // namespace
 }  // namespace vellomar

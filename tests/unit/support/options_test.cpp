@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/paths.h"
 #include "support/version_stamp.h"
 #include "test_util.h"
 
@@ -218,14 +221,21 @@ TEST_F(Options, SettingsPersistInTheUsersKeyWhenTheMachinesCannotBeWritten) {
     struct Case {
         const char* name;
         bool machineKey, machineWritable;
+        bool perMachine;  // the copy the machine-wide package installed
         TRegRoot expected;
     } cases[] = {
-        {"machine key writable", true, true, HKLM},
-        {"machine key read-only", true, false, HKCU},
-        {"no machine key", false, true, HKCU},
+        {"machine key writable", true, true, false, HKLM},
+        {"machine key read-only", true, false, false, HKCU},
+        {"no machine key", false, true, false, HKCU},
+        {"installed per machine, machine key writable", true, true, true, HKCU},
     };
+    const std::string marker = dir.File(kPerMachineMarkerName);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ProgramPath = dir.File("vellomar.exe");
+        std::filesystem::remove(marker);
+        if (c.perMachine)
+            test::WriteFileBytes(marker, "");
         AppVersion.ProductName = "Other";  // a key of its own for each case
         sim::TMemRegistry registry;
         TSharedRegistry shared(registry);
@@ -255,6 +265,7 @@ TEST_F(Options, SettingsPersistInTheUsersKeyWhenTheMachinesCannotBeWritten) {
         }
         SharedRegistry = &program.shared;
     }
+    ProgramPath.clear();
 }
 
 TEST_F(Options, SettingsThatCannotBeStoredAnywhereSayWhyAndKeepTheDialogOpen) {

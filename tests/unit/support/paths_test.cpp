@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "test_util.h"
+
 namespace vellomar {
 namespace {
 
@@ -47,6 +51,53 @@ TEST(Paths, AppDirFileIsInTheProgramsFolder) {
         EXPECT_EQ(AppDirFile("closeit.pps"), c.file) << c.program;
     }
     ProgramPath.clear();
+}
+
+// Only the copy with the marker beside it moves the user's files, into a folder of its own in
+// the user's roaming folder, made when missing; everything else keeps them beside the program.
+TEST(Paths, TheDataFolderOfEachKindOfCopy) {
+    test::TempDir dir;
+    test::ProgramSingletons singletons{dir};
+    std::filesystem::create_directories(dir.File("Program"));
+    std::filesystem::create_directories(dir.File("Roaming/Vellomar"));
+    std::filesystem::create_directories(dir.File("Fresh"));
+    const std::string marker = dir.File("Program/vellomar.machine");
+    struct Case {
+        const char* name;
+        bool marker;
+        std::string appData;
+        std::string folder;  // "" for the program's own
+    } cases[] = {
+        {"portable or per user", false, dir.File("Roaming"), ""},
+        {"per machine", true, dir.File("Roaming"), dir.File("Roaming/Vellomar") + "/"},
+        {"per machine, trailing separator", true, dir.File("Roaming") + "/",
+         dir.File("Roaming/Vellomar") + "/"},
+        {"per machine, first start", true, dir.File("Fresh"), dir.File("Fresh/Vellomar") + "/"},
+        {"per machine, no roaming folder", true, "", ""},
+        {"per machine, a Windows path", true, "C:\\Users\\Ann\\AppData\\Roaming",
+         "C:\\Users\\Ann\\AppData\\Roaming\\Vellomar\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramPath = dir.File("Program/vellomar.exe");
+        std::filesystem::remove(marker);
+        if (c.marker)
+            test::WriteFileBytes(marker, "");
+        EXPECT_EQ(InstalledPerMachine(), c.marker);
+        DataFolder = ChooseDataFolder(c.appData);
+        EXPECT_EQ(DataFolder, c.folder);
+        const std::string expected =
+            c.folder.empty() ? dir.File("Program/closeit.pps") : c.folder + "closeit.pps";
+        EXPECT_EQ(DataDirFile("closeit.pps"), expected);
+        if (!c.folder.empty() && c.folder.find('/') != std::string::npos) {
+            EXPECT_TRUE(std::filesystem::is_directory(c.folder));
+        }
+        // The program's own files stay where they are.
+        EXPECT_EQ(AppDirFile("guide.html"), dir.File("Program/guide.html"));
+    }
+    ProgramPath.clear();
+    EXPECT_FALSE(InstalledPerMachine()) << "no program, no marker";
+    DataFolder.clear();
 }
 
 }  // namespace

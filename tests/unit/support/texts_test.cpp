@@ -253,6 +253,19 @@ TEST_F(TextsInForce, TheUserReadsTheLanguageAndEnglishWhereItHasNoSoundText) {
     EXPECT_STREQ(Text(IDS_CANCEL), "Cancel");
 }
 
+// A string table's text is used up to its first NUL: it is checked as such, so that a
+// translation whose placeholder hides behind a NUL shows English rather than throwing.
+TEST_F(TextsInForce, ATranslationIsCheckedUpToItsFirstNul) {
+    using namespace std::string_literals;
+    EXPECT_FALSE(german.Set(IDS_NOTICE_FOLDER, "Ordner\0 %s"s));
+    EXPECT_FALSE(german.Set(IDS_CANCEL, "\0Abbrechen"s));
+    EXPECT_STREQ(Text(IDS_CANCEL), "Cancel");
+    const TText folder{IDS_NOTICE_FOLDER, {"C:\\x"}};
+    EXPECT_EQ(folder.Shown(), folder.English());
+    EXPECT_TRUE(german.Set(IDS_NOTICE_NO_LOG, "Kein Protokoll:\n%s\0 %s"s));
+    EXPECT_STREQ(Text(IDS_NOTICE_NO_LOG), "Kein Protokoll:\n%s");
+}
+
 TEST_F(TextsInForce, ATextWithArgumentsIsEnglishForTheLogAndTranslatedForTheUser) {
     ASSERT_TRUE(german.Set(IDS_NOTICE_NO_LOG, "Kein Protokoll:\n%s"));
     const TText text{IDS_NOTICE_NO_LOG, {"Cannot write log file \"C:\\x\\%s.LOG\""}};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unsafe_chars.h"
+
 namespace vellomar {
 namespace {
 
@@ -106,6 +108,22 @@ TEST(Utf8, CutsFallBetweenWholeCharacters) {
     const size_t boundaries[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 10, 10};
     for (size_t pos = 0; pos < std::size(boundaries); ++pos)
         EXPECT_EQ(Utf8Boundary(mixed, pos), boundaries[pos]) << pos;
+}
+
+TEST(Utf8, UnsafeCharactersBecomeOneBlankEach) {
+    for (const test::TCharCase& c : test::UnsafeCharCases()) {
+        SCOPED_TRACE(c.name);
+        std::string text = "a" + c.utf8 + "b";
+        EXPECT_EQ(UnsafeCharLength(text, 1), c.blanked ? c.utf8.size() : 0);
+        BlankUnsafeChars(text);
+        EXPECT_EQ(text, test::Cleaned(c));
+    }
+    // A sequence cut short at the end, or a stray continuation byte, is left as it is.
+    for (const std::string cut : {"\xE2\x80", "\xC2", "\x80\xAE"}) {
+        std::string text = cut;
+        BlankUnsafeChars(text);
+        EXPECT_EQ(text, cut);
+    }
 }
 
 }  // namespace

@@ -74,6 +74,8 @@
 //   --title TEXT      caption; repeat it for a title that changes every --period
 //   --url TEXT        address-bar text; repeated ones change with the titles
 //   --period MS       how often title and address move to the next given value
+//   --steps N         move N values at each --period (timers fire at most every 10 ms: a
+//                     window that retitles itself faster)
 //   --bar MODE        visible, hidden (the edit control exists but is not shown) or none
 //   --edit-path PATH  window classes from below the target down to the address bar,
 //                     separated by "/"; defaults: ie and cabinet
@@ -118,6 +120,7 @@ struct TTarget {
     std::vector<std::string> Titles;
     std::vector<std::string> Urls;
     UINT PeriodMs = 0;
+    UINT StepsPerPeriod = 1;
     UINT TtlMs = 0;
     TBar Bar = TBar::Visible;
     bool EditPathGiven = false;
@@ -241,6 +244,15 @@ UINT Milliseconds(const std::string& text, const char* option) {
     return static_cast<UINT>(value);
 }
 
+UINT Count(const std::string& text, const char* option) {
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 1 || value > 1000)
+        throw std::runtime_error(std::string(option) + " wants a count from 1 to 1000, not '" +
+                                 text + "'");
+    return static_cast<UINT>(value);
+}
+
 LRESULT CallNext(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto original = OriginalProcs.find(wnd);
     if (original != OriginalProcs.end())
@@ -273,8 +285,10 @@ bool Handle(TTarget& target, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, L
     switch (msg) {
         case WM_TIMER:
             if (wParam == kTimerPeriod) {
-                ++target.Step;
-                ShowStep(target);
+                for (UINT i = 0; i < target.StepsPerPeriod; ++i) {
+                    ++target.Step;
+                    ShowStep(target);
+                }
             } else if (wParam == kTimerTtl) {
                 KillTimer(wnd, kTimerTtl);
                 DestroyWindow(wnd);
@@ -718,6 +732,8 @@ void ParseOptions(const std::vector<std::string>& args, TOptions& set, bool serv
             currentTarget(option).Urls.push_back(value());
         } else if (option == "--period") {
             currentTarget(option).PeriodMs = Milliseconds(value(), "--period");
+        } else if (option == "--steps") {
+            currentTarget(option).StepsPerPeriod = Count(value(), "--steps");
         } else if (option == "--ttl") {
             currentTarget(option).TtlMs = Milliseconds(value(), "--ttl");
         } else if (option == "--bar") {

@@ -125,9 +125,19 @@ void MeasureControl(std::FILE* f, const TControl& c, int dpi) {
             case BS_RADIOBUTTON:
             case BS_AUTORADIOBUTTON:
             case BS_3STATE:
-            case BS_AUTO3STATE:
-                need.cx += scaled(13) + tm.tmAveCharWidth / 2;  // the box and the gap after it
+            case BS_AUTO3STATE: {
+                const int box = scaled(13) + tm.tmAveCharWidth / 2;  // the box and the gap after it
+                if (style & BS_MULTILINE) {
+                    // Wrapped at words beside the box, in as many lines as the control is high.
+                    RECT wrapped{0, 0, std::max<LONG>(have.cx - box, 1), 0};
+                    const std::wstring wide = Wide(text);
+                    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &wrapped,
+                              DT_CALCRECT | DT_WORDBREAK);
+                    need = SIZE{wrapped.right, wrapped.bottom};
+                }
+                need.cx += box;
                 break;
+            }
             default:
                 need.cx += 2 * scaled(2);  // the edges of a push button
                 need.cy += 2 * scaled(2);

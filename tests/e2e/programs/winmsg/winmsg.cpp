@@ -14,6 +14,9 @@
 //                                           down; write the held ones' virtual-key codes, or ""
 // winmsg OUT - broadcast NAME              send the message registered as NAME to every top-level
 //                                           window, as the shell does; write its number to OUT
+// winmsg OUT - settingchange TEXT          send WM_SETTINGCHANGE with TEXT as its lParam to every
+//                                           top-level window, as Group Policy announces a change
+//                                           ("Policy"); write 1 to OUT
 // winmsg OUT CLASS traydelete ID           remove the window's notification-area icon ID, as a
 //                                           restarted shell that never heard of it; write 1 or 0
 // winmsg OUT - refusetray SECONDS          stand in front of the notification area for SECONDS
@@ -106,6 +109,17 @@ int main(int, char**) {
         DWORD_PTR result = 0;
         SendMessageTimeoutA(HWND_BROADCAST, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
         return WriteResult(out, std::to_string(message)) ? 0 : 1;
+    }
+    if (argc == 5 && std::string(argv[3]) == "settingchange") {
+        // The wide form: the system carries the text across to each process.
+        std::wstring text;
+        for (const char* c = argv[4]; *c; ++c)
+            text += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
+                            reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                            &result);
+        return WriteResult(out, "1") ? 0 : 1;
     }
     if (argc == 5 && std::string(argv[3]) == "refusetray")
         return RefuseTray(out, static_cast<DWORD>(Number(argv[4])));
