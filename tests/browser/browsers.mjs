@@ -285,7 +285,7 @@ const pages = {
         titled("Sender", `<script>setTimeout(() => (window.opener.location = "${site("ads")}/advert.html"), 2500)</script>`),
     // An advert's frame whose "x" sends the page it is in to the advert, and one with a link to
     // the top that the user follows.
-    "/ad-frame.html": () =>
+    "/ad-x-frame.html": () =>
         titled("Ad frame", `<iframe id="f" src="${site("ads")}/ad-close.html" width="300" height="100"></iframe>`),
     "/ad-close.html": () =>
         titled("x", `<button id="x" onclick="top.location = '${site("ads")}/advert.html'">x</button>`),
@@ -334,7 +334,12 @@ const pages = {
 // is its query's `v`.
 const variant = (params, variants) => variants[params.get("v")] ?? Object.values(variants)[0];
 const opener = (url, name = "") => `window.open('${url}'${name ? `,'${name}','width=360,height=260'` : ""})`;
-Object.assign(pages, {
+// Pages added to the table; a name given twice would hide the page one of its scenarios needs.
+function addPages(more) {
+    for (const name of Object.keys(more)) if (Object.hasOwn(pages, name)) throw new Error(`page ${name} given twice`);
+    Object.assign(pages, more);
+}
+addPages({
     ...Object.fromEntries(
         ["Checkout", "Receipt", "Report", "Help", "Finder", "Product", "Lamp", "Chair"].map((title) => [
             `/${title.toLowerCase()}.html`,

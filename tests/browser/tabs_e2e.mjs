@@ -451,7 +451,7 @@ const scenarios = [
         name: "an advert frame's x that sends the page elsewhere is undone",
         expected: "undone",
         run: async ({ page, from }) => {
-            const start = `${site("news")}/ad-frame.html`;
+            const start = `${site("news")}/ad-x-frame.html`;
             await page.goto(start);
             const frame = await paintedFrame(page, "#f");
             await (await frame.waitForSelector("#x")).click();
