@@ -11,8 +11,9 @@ import vm from "node:vm";
 
 const SOURCE = fs.readFileSync(path.resolve(import.meta.dirname, "../../extension/background.js"), "utf8");
 
-// A browser of one window, its clock and timers, and the ports the script opens.
-function browser() {
+// A browser of one window, its clock and timers, and the ports the script opens; `managed`, when
+// given, answers each read of the managed storage.
+function browser({ managed } = {}) {
     let now = 1_000_000;
     const timers = new Map();
     let nextTimer = 1;
@@ -23,7 +24,11 @@ function browser() {
     const ports = [];
     const lookups = [];
     const chrome = {
-        action: { setBadgeText() {}, setBadgeBackgroundColor() {}, setTitle: (t) => (world.title = t.title) },
+        action: {
+            setBadgeText: (b) => (world.badge = b.text),
+            setBadgeBackgroundColor() {},
+            setTitle: (t) => (world.title = t.title),
+        },
         i18n: { getMessage: (name) => name },
         runtime: {
             id: "self",
@@ -56,12 +61,14 @@ function browser() {
         },
         windows: { get: async () => ({ type: "normal" }), onRemoved: event() },
     };
+    if (managed) chrome.storage = { managed: { get: async () => managed() }, onChanged: event() };
     const FakeDate = { now: () => now };
     const world = {
         chrome,
         ports,
         timers,
         title: "",
+        badge: "",
         now: () => now,
         // Lets every waiting look-up go, and what waits on them run.
         async settle() {
@@ -217,4 +224,20 @@ test("what waits to be sent is bounded: titles give way, never an opening, a cli
         const titles = own.filter((t) => /^[ABC]/.test(t));
         assert.equal(titles.at(-1), `C${tab}`, `tab ${tab}'s last title arrived`);
     }
+});
+
+test("notices switched by the administrator show the button again with the reason it had", async () => {
+    let values = {};
+    const w = browser({ managed: () => values });
+    await w.settle();
+    w.ports[0].onMessage.fire({ type: "unreachable" });
+    assert.deepEqual([w.badge, w.title], ["badgeOff", "titleNotRunning"]);
+    values = { notices: false };
+    w.chrome.storage.onChanged.fire({}, "managed");
+    await w.settle();
+    assert.deepEqual([w.badge, w.title], ["", "titleNotRunning"]);
+    values = {};
+    w.chrome.storage.onChanged.fire({}, "managed");
+    await w.settle();
+    assert.deepEqual([w.badge, w.title], ["badgeOff", "titleNotRunning"]);
 });
