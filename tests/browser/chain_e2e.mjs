@@ -155,7 +155,12 @@ try {
         const from = log().length;
         const tab = await opened(session, page, () => page.click("#go"));
         await logged(from, /Tab-under Tab\[\d+\] URL\[http:\/\/ads\.localhost/);
-        await until("the opener back on its page", () => page.url() === address);
+        // Asked of the page itself: Firefox's driver may not tell of a going back that comes a
+        // moment after a commit.
+        const shows = () => page.evaluate(() => location.href).catch(() => "");
+        await until("the opener back on its page", async () => (await shows()) === address).catch(async (e) => {
+            throw new Error(`${e.message}: it shows ${await shows()}, the driver says ${page.url()}`);
+        });
         await keptBrowsed(from, "Story");
         if (tab.isClosed()) throw new Error("the story's tab was closed");
         await session.page.bringToFront();
