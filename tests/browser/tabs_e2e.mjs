@@ -117,6 +117,18 @@ const closedScenario = (name, file, url, act, after = async () => {}) => ({
     },
 });
 const notes = [];
+// The page back at `start` after the undo that the log's line `undone` tells: its commit there
+// has reached the host, and the page itself says so. (Firefox's driver may still give the
+// address it had before the page left, and a scenario that went on then would have its first
+// page interrupted by the going back.)
+async function backAt(page, from, undone, start) {
+    const after = from + undone.index + undone[0].length;
+    await logged(after, new RegExp(`OpenerNavigated Tab\\[\\d+\\] User\\[\\d\\] URL\\[${escaped(start)}\\]`));
+    const shows = () => page.evaluate(() => location.href).catch(() => "");
+    await until("the page back", async () => (await shows()) === start).catch(async (e) => {
+        throw new Error(`${e.message}: it shows ${await shows()}`);
+    });
+}
 
 const scenarios = [
     {
@@ -443,7 +455,7 @@ const scenarios = [
                 /Taken over Tab\[\d+\] By\[http:\/\/video\.localhost[^\]]*\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/,
             );
             if (undone[1] !== start) throw new Error(`sent back to ${undone[1]}`);
-            await until("the opener back on its page", () => page.url() === start);
+            await backAt(page, from, undone, start);
             if (tab.isClosed()) throw new Error("the user's tab was closed");
         },
     },
@@ -460,7 +472,7 @@ const scenarios = [
                 /Taken over Tab\[\d+\] By\[http:\/\/ads\.localhost[^\]]*\] URL\[http:\/\/ads\.localhost[^\]]*\] Back To\[([^\]]*)\]/,
             );
             if (undone[1] !== start) throw new Error(`sent back to ${undone[1]}`);
-            await until("the page back", () => page.url() === start);
+            await backAt(page, from, undone, start);
         },
     },
     {
