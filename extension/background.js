@@ -6,10 +6,26 @@ const MAX_TEXT = 2048;
 // Vellomar may close a tab at once; the tab is closed once its page has committed, since a
 // tab closed in its very first moments can leave the browser's bookkeeping behind.
 const CLOSE_WITHOUT_COMMIT_MS = 3000;
-const RETRY_MS = 5000;
+// A host that ended is started again after these waits, the last one repeated until Vellomar
+// answers; a host that runs while Vellomar does not is greeted again this often, so that it
+// tries again. Only one attempt ever waits.
+const RECONNECT_MS = [500, 1000, 2000, 4000];
+const HELLO_MS = 2000;
+// What may wait to be sent (its size counted in characters of JSON): beyond it, titles give way
+// first (the oldest of a tab that has a later one waiting), then commits; an opening, a click,
+// a page's many windows or a removal never does, up to a hard bound that only a broken browser
+// reaches.
+const QUEUE_MESSAGES = 256;
+const QUEUE_CHARACTERS = 1 << 20;
+const QUEUE_HARD_MESSAGES = 4 * QUEUE_MESSAGES;
+// A tab's title goes out at most this often; the last one always goes.
+const TITLE_MS = 250;
 
 let port = null;
-let lastAttempt = 0;
+// Whether Vellomar answered on this port.
+let connected = false;
+let failures = 0;
+let retryTimer = null;
 // Tabs that a page opened, and the tabs that opened them.
 const involved = new Set();
 const committed = new Set();
@@ -42,14 +58,20 @@ const MAX_REDIRECTS = 20;
 const REQUEST_WAIT_MS = 500;
 const requestWaits = new Map();
 
-// The button's texts are in the browser's language (_locales; English where it has none).
-function showState(connected) {
-    chrome.action.setBadgeText({ text: connected ? "" : chrome.i18n.getMessage("badgeOff") });
+// The button's texts are in the browser's language (_locales; English where it has none). Off,
+// its title says why: Vellomar not running (the host says so), not answering (the host gave up
+// on it), or no host at all (not installed, or it ended).
+const OFF_TITLES = {
+    unreachable: () => chrome.i18n.getMessage("titleUnreachable"),
+    notRunning: () => chrome.i18n.getMessage("titleNotRunning"),
+    notAnswering: () => chrome.i18n.getMessage("titleNotAnswering"),
+};
+function showState(on, reason = "unreachable") {
+    connected = on;
+    chrome.action.setBadgeText({ text: on ? "" : chrome.i18n.getMessage("badgeOff") });
     chrome.action.setBadgeBackgroundColor({ color: "#b00020" });
-    chrome.action.setTitle({
-        title: connected ? chrome.i18n.getMessage("titleWatched") : chrome.i18n.getMessage("titleUnreachable"),
-    });
-    policyAfterShowState(connected);
+    chrome.action.setTitle({ title: on ? chrome.i18n.getMessage("titleWatched") : OFF_TITLES[reason]() });
+    policyAfterShowState(on, reason);
 }
 
 // A text as Vellomar takes it: well-formed (lone surrogates replaced) and of bounded length.
@@ -59,42 +81,173 @@ function text(value) {
     return s.toWellFormed();
 }
 
+// One attempt waits at a time: a new host after a wait that grows, or a new hello to a host
+// whose Vellomar did not answer. Timers of a worker that the browser stops are lost, and the
+// next start connects anew.
+function retry(what, ms) {
+    if (retryTimer !== null) return;
+    retryTimer = setTimeout(() => {
+        retryTimer = null;
+        what();
+    }, ms);
+}
+function reconnectLater() {
+    retry(connect, RECONNECT_MS[Math.min(failures, RECONNECT_MS.length - 1)]);
+    failures++;
+}
+function helloLater() {
+    retry(() => {
+        if (!port || connected) return;
+        post({ type: "hello" });
+        helloLater();
+    }, HELLO_MS);
+}
+
 function connect() {
-    lastAttempt = Date.now();
+    if (port) return;
+    let opened;
     try {
-        port = chrome.runtime.connectNative(HOST);
+        opened = chrome.runtime.connectNative(HOST);
     } catch (e) {
-        port = null;
         showState(false);
+        reconnectLater();
         return;
     }
-    port.onMessage.addListener(onVerdict);
-    port.onDisconnect.addListener(() => {
-        void chrome.runtime.lastError;
-        port = null;
-        showState(false);
+    port = opened;
+    // A host that gave up on Vellomar says so as it ends; any other end is the host's own
+    // (not installed, or ended).
+    let gaveUp = false;
+    opened.onMessage.addListener((message) => {
+        if (port !== opened) return;
+        if (message?.type === "unanswered") gaveUp = true;
+        else if (message?.type === "ready") gaveUp = false;
+        onVerdict(message);
     });
-    port.postMessage({ type: "hello" });
+    opened.onDisconnect.addListener(() => {
+        void chrome.runtime.lastError;
+        if (port !== opened) return;
+        port = null;
+        showState(false, gaveUp ? "notAnswering" : "unreachable");
+        if (retryTimer !== null) {
+            clearTimeout(retryTimer);
+            retryTimer = null;
+        }
+        reconnectLater();
+    });
+    post({ type: "hello" });
 }
 
 function post(message) {
-    if (!port && Date.now() - lastAttempt >= RETRY_MS) connect();
     if (!port) return;
     try {
         port.postMessage(message);
     } catch (e) {
-        port = null;
-        showState(false);
+        // The port is gone; its onDisconnect starts the next attempt.
     }
 }
 
-// Messages leave in the order of their events, even when one waits for a look-up.
-let queue = Promise.resolve();
-function report(build) {
-    queue = queue
-        .then(build)
-        .then((message) => message && post(message))
-        .catch(() => {});
+// Messages leave in the order of their events, even when one waits for a look-up. Each entry
+// is a message or a function that makes one (null when there is nothing to send).
+const outgoing = [];
+let outgoingSize = 0;
+let pumping = false;
+// A message's size as the characters of its JSON. One still to be made (it waits for a look-up)
+// counts what it holds already and the longest address or origin it can still take: the
+// browser's addresses hold no control characters, so in JSON each character is at most two.
+const sizeOf = (message) => JSON.stringify(message).length;
+const LOOKED_UP_SIZE = 2 * MAX_TEXT;
+
+function dropOne() {
+    // The first entry may be the one being made.
+    const candidates = pumping ? outgoing.slice(1) : outgoing;
+    const waitingTitles = candidates.filter((e) => e.kind === "title");
+    const superseded = waitingTitles.find((e, i) => waitingTitles.slice(i + 1).some((later) => later.tab === e.tab));
+    const victim = superseded ?? waitingTitles[0] ?? candidates.find((e) => e.kind === "committed");
+    if (!victim) return false;
+    outgoing.splice(outgoing.indexOf(victim), 1);
+    outgoingSize -= victim.bytes;
+    return true;
+}
+function report(build, kind, tab, bytes = sizeOf(build)) {
+    const entry = { build, kind, tab, bytes };
+    outgoing.push(entry);
+    outgoingSize += entry.bytes;
+    while ((outgoing.length > QUEUE_MESSAGES || outgoingSize > QUEUE_CHARACTERS) && dropOne()) {}
+    if (outgoing.length > QUEUE_HARD_MESSAGES) {
+        outgoing.splice(outgoing.indexOf(entry), 1);
+        outgoingSize -= entry.bytes;
+    }
+    pump();
+}
+async function pump() {
+    if (pumping) return;
+    pumping = true;
+    try {
+        while (outgoing.length) {
+            const entry = outgoing[0];
+            let message = entry.build;
+            try {
+                if (typeof message === "function") message = await message();
+            } catch (e) {
+                message = null;
+            }
+            // The entry may have been dropped while it was being made: it is always the first.
+            if (outgoing[0] === entry) {
+                outgoing.shift();
+                outgoingSize -= entry.bytes;
+            }
+            if (message) post(message);
+        }
+    } finally {
+        pumping = false;
+    }
+}
+
+// A tab's titles: a title that is the last one sent again is not sent, and within TITLE_MS of
+// the last one sent only the latest waits, to go when the time is up.
+const titles = new Map();
+function reportTitle(tab, title) {
+    let state = titles.get(tab);
+    if (!state) titles.set(tab, (state = { sent: null, at: 0, waiting: null, timer: null }));
+    if (state.timer !== null) {
+        state.waiting = title;
+        return;
+    }
+    if (title === state.sent) return;
+    const wait = state.at + TITLE_MS - Date.now();
+    if (wait <= 0) {
+        sendTitle(tab, state, title);
+        return;
+    }
+    state.waiting = title;
+    state.timer = setTimeout(() => flushTitle(tab), wait);
+}
+function sendTitle(tab, state, title) {
+    state.sent = title;
+    state.at = Date.now();
+    report({ type: "title", tab, title }, "title", tab);
+}
+// The waiting title goes now, before what is about to follow it (a commit, a removal).
+function flushTitle(tab) {
+    const state = titles.get(tab);
+    if (!state) return;
+    if (state.timer !== null) clearTimeout(state.timer);
+    state.timer = null;
+    const title = state.waiting;
+    state.waiting = null;
+    if (title !== null && title !== state.sent) {
+        sendTitle(tab, state, title);
+        // Later changes wait their turn again.
+        state.timer = setTimeout(() => flushTitle(tab), TITLE_MS);
+    }
+}
+// The tab's page ends (a commit of another, or the tab's removal): its last title goes first,
+// and the next page's titles are news again.
+function endTitles(tab) {
+    flushTitle(tab);
+    const state = titles.get(tab);
+    if (state?.timer) clearTimeout(state.timer);
+    titles.delete(tab);
 }
 
 function closeTab(tab) {
@@ -105,10 +258,15 @@ function closeTab(tab) {
 function onVerdict(message) {
     if (!message || typeof message !== "object") return;
     if (message.type === "ready") {
+        failures = 0;
         showState(true);
     } else if (message.type === "unreachable") {
-        // The relay runs, but Vellomar itself does not.
-        showState(false);
+        // The relay runs, but Vellomar itself does not: greeted again, it tries again.
+        showState(false, "notRunning");
+        helloLater();
+    } else if (message.type === "unanswered") {
+        // Vellomar runs but did not answer; the host ends, and a new one is started.
+        showState(false, "notAnswering");
     } else if (message.type === "close" && Number.isInteger(message.tab)) {
         if (committed.has(message.tab)) closeTab(message.tab);
         else if (!closeWhenCommitted.has(message.tab))
@@ -148,14 +306,20 @@ chrome.webNavigation.onCreatedNavigationTarget.addListener((details) => {
         .then((tab) => chrome.windows.get(tab.windowId))
         .then((window) => window.type === "popup")
         .catch(() => false); // gone already: judged as a tab
-    report(async () => ({
+    const opened = {
         type: "opened",
         tab: details.tabId,
         opener: details.sourceTabId,
         url: text(details.url),
-        openerUrl: text(await openerUrl),
-        popup: await popup,
-    }));
+        openerUrl: "",
+        popup: false,
+    };
+    report(
+        async () => ({ ...opened, openerUrl: text(await openerUrl), popup: await popup }),
+        "opened",
+        details.tabId,
+        sizeOf(opened) + LOOKED_UP_SIZE,
+    );
 });
 
 // The origin of a document that starts a navigation: Chromium tells it (initiator, "null" for a
@@ -255,23 +419,27 @@ chrome.webNavigation.onCommitted.addListener((details) => {
         closeTab(details.tabId);
         return;
     }
-    const message = async () => ({
+    const known = {
         type: "committed",
         tab: details.tabId,
         url: text(details.url),
         // How the navigation came about, as the browser tells it.
         transition: text(details.transitionType ?? ""),
         qualifiers: qualifiers.slice(0, 16).map((q) => text(q)),
-        initiator: text(await initiator),
+        initiator: "",
         previous: text(previous),
-    });
+    };
+    const message = async () => ({ ...known, initiator: text(await initiator) });
+    const bytes = sizeOf(known) + LOOKED_UP_SIZE;
     // Vellomar hears of the tabs that pages opened and their openers, and of any tab that a
     // document of another origin than its page sends elsewhere (a frame's script through
     // window.top, another tab's through window.opener).
-    if (involved.has(details.tabId)) report(message);
-    else
+    if (involved.has(details.tabId)) {
+        endTitles(details.tabId);
+        report(message, "committed", details.tabId, bytes);
+    } else
         initiator.then((origin) => {
-            if (origin !== "" && origin !== originOf(previous)) report(message);
+            if (origin !== "" && origin !== originOf(previous)) report(message, "committed", details.tabId, bytes);
         });
 });
 
@@ -281,7 +449,7 @@ chrome.runtime.onMessage.addListener((message, sender) => {
     const tab = sender.tab.id;
     const top = sender.frameId === 0;
     if (message?.type === "click" && typeof message.url === "string" && CONTROLS.has(message.control)) {
-        report(() => ({
+        report({
             type: "click",
             tab,
             control: message.control,
@@ -289,19 +457,23 @@ chrome.runtime.onMessage.addListener((message, sender) => {
             // Any frame may tell of a click; which frame it was, the browser says.
             origin: top ? "" : text(message.origin || sender.origin || "null"),
             follows: message.follows === true,
-        }));
+        }, "click", tab);
     } else if (message?.type === "opens" && Number.isInteger(message.count) && message.count > 0) {
         // A page that asks for more than one window for one action of the user's.
-        report(() => ({
-            type: "opens",
+        report(
+            {
+                type: "opens",
+                tab,
+                origin: top ? "" : text(message.origin || sender.origin || "null"),
+                count: Math.min(message.count, 1000),
+            },
+            "opens",
             tab,
-            origin: top ? "" : text(message.origin || sender.origin || "null"),
-            count: Math.min(message.count, 1000),
-        }));
+        );
     } else if (!top) {
         // Titles and closes are the top frame's alone.
     } else if (message?.type === "title" && typeof message.title === "string" && involved.has(tab)) {
-        report(() => ({ type: "title", tab, title: text(message.title) }));
+        reportTitle(tab, text(message.title));
     } else if (message?.type === "closing") {
         closingThemselves.set(tab, Date.now());
     }
@@ -374,7 +546,9 @@ chrome.tabs.onRemoved.addListener((tab, removeInfo) => {
         const pageClosed = said !== undefined && removedAt - said < CLOSING_WORD_MS;
         const message = { type: "removed", tab, windowClosing, pageClosed };
         if (windowClosing && count > 0) message.windowTabs = count;
-        report(() => message);
+        // After the tab's last title.
+        endTitles(tab);
+        report(message, "removed", tab);
     }, REMOVED_DELAY_MS);
 });
 
@@ -387,7 +561,7 @@ chrome.tabs.onRemoved.addListener((tab, removeInfo) => {
 const POLICY_DEFAULTS = Object.freeze({ notices: true, allowSiteSwitch: true });
 let policy = POLICY_DEFAULTS;
 let policyReads = 0;
-// What showState showed last, to show again when the notices are switched.
+// What showState showed last (on or off, and why), to show again when the notices are switched.
 let shownState = null;
 
 function policyFrom(values) {
@@ -411,8 +585,8 @@ function siteSwitchAllowed() {
 }
 
 // The end of showState: with the notices off, the badge goes again.
-function policyAfterShowState(state) {
-    shownState = state;
+function policyAfterShowState(on, reason) {
+    shownState = { on, reason };
     if (!policy.notices) chrome.action.setBadgeText({ text: "" });
 }
 
@@ -431,7 +605,7 @@ function readPolicy() {
             if (read !== policyReads) return;
             const before = policy;
             policy = policyFrom(values);
-            if (before.notices !== policy.notices && shownState !== null) showState(shownState);
+            if (before.notices !== policy.notices && shownState !== null) showState(shownState.on, shownState.reason);
         },
         () => {},
     );

@@ -50,7 +50,13 @@ function browser(managed) {
         windows: { onRemoved: event() },
     };
     if (managed) chrome.storage = { managed: { get: managed }, onChanged: storageChanged };
-    const context = vm.createContext({ chrome, setTimeout, clearTimeout, console });
+    // The script tries again and again to reach a host; its timers keep no test running.
+    const context = vm.createContext({
+        chrome,
+        setTimeout: (fn, ms) => setTimeout(fn, ms).unref(),
+        clearTimeout,
+        console,
+    });
     vm.runInContext(SCRIPT, context, { filename: "background.js" });
     const settle = () => new Promise((resolve) => setImmediate(resolve));
     const settings = () => ({ notices: context.noticesShown(), allowSiteSwitch: context.siteSwitchAllowed() });

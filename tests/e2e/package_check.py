@@ -343,7 +343,7 @@ def check_policies(checks):
     checks.equal(manifest.get("storage"), {"managed_schema": "managed_schema.json"}, "the manifest names managed_schema.json")
     checks.check("storage" in manifest.get("permissions", []), "the extension asks for the storage permission",
                  f"permissions {manifest.get('permissions')}")
-    checks.equal(sorted(manifest.get("permissions", [])), ["nativeMessaging", "storage", "webNavigation"],
+    checks.equal(sorted(manifest.get("permissions", [])), ["nativeMessaging", "storage", "webNavigation", "webRequest"],
                  "the extension asks for no more permissions than it uses")
     schema = json.loads((folder / "managed_schema.json").read_text(encoding="utf-8"))
     checks.equal((schema.get("type"), "additionalProperties" in schema), ("object", False),
