@@ -261,17 +261,21 @@ std::string LogFileNameFor(std::string_view programPath) {
 }
 
 bool TLogBudget::Spend(int64_t nowMs, int32_t lines) {
-    // A clock set back starts a new second as well.
-    if (!started_ || nowMs - secondStartMs_ >= 1000 || nowMs < secondStartMs_) {
+    constexpr int64_t kFull = int64_t{kLogRepeatedLinesBurst} * 1000;
+    // A clock set back fills the store again as well.
+    if (!started_ || nowMs < lastMs_) {
         started_ = true;
-        secondStartMs_ = nowMs;
-        spent_ = 0;
+        lastMs_ = nowMs;
+        milliLines_ = kFull;
     }
-    if (spent_ + lines > kLogRepeatedLinesPerSecond) {
+    milliLines_ = std::min(kFull, milliLines_ + (nowMs - lastMs_) * kLogRepeatedLinesPerSecond);
+    lastMs_ = nowMs;
+    const int64_t wanted = int64_t{lines} * 1000;
+    if (milliLines_ < wanted) {
         refused_ += lines;
         return false;
     }
-    spent_ += lines;
+    milliLines_ -= wanted;
     return true;
 }
 

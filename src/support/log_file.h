@@ -31,14 +31,14 @@ inline constexpr std::string_view kLogContinuesInUtf8 = "Log continues in UTF-8"
 // The lines of every key that one second may still take.
 class TLogBudget {
 public:
-    // Whether lines more lines may be written at nowMs; they are taken from the second's when so.
+    // Whether lines more lines may be written at nowMs; they are taken from the budget when so.
     bool Spend(int64_t nowMs, int32_t lines);
     // Lines refused so far.
     int64_t Refused() const { return refused_; }
 
 private:
-    int64_t secondStartMs_ = 0;
-    int32_t spent_ = 0;
+    int64_t lastMs_ = 0;
+    int64_t milliLines_ = 0;  // what may be written, in thousandths of a line
     bool started_ = false;
     int64_t refused_ = 0;
 };
@@ -134,13 +134,16 @@ private:
 // next line written about that key (the first after the busy second, or a decision about it,
 // which is never left out). At most kLogLimitKeys keys are remembered; one not seen for
 // kLogLimitForgetMs is forgotten first. Over all keys of every limit that shares a budget
-// (the program's log has one), at most kLogRepeatedLinesPerSecond such lines, the lines that
-// tell a count among them, are written in a second: twenty busy tabs write no more than one
-// busy window (its five lines and the count before the first), the rest is counted.
+// (the program's log has one), such lines, the lines that tell a count among them, are
+// written at most kLogRepeatedLinesPerSecond a second once a store of kLogRepeatedLinesBurst
+// is spent: the first reads of a desktop full of windows are all written, while twenty busy
+// tabs write, in the long run, no more than one busy window (its five lines and the count
+// before the first); the rest is counted.
 constexpr int32_t kLogLinesPerKeyPerSecond = 5;
 constexpr int32_t kLogLimitKeys = 128;
 constexpr int64_t kLogLimitForgetMs = 10000;
 constexpr int32_t kLogRepeatedLinesPerSecond = 2 * kLogLinesPerKeyPerSecond;
+constexpr int32_t kLogRepeatedLinesBurst = 200;
 
 class TLogLimit {
 public:

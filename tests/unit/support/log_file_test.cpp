@@ -521,8 +521,9 @@ TEST(LogLimit, ItRemembersABoundedNumberOfKeys) {
 
 TEST(LogLimit, ManyBusyKeysShareOneBudgetAndEveryLineIsWrittenOrCounted) {
     // Twenty tabs of two relays (a limit each), each retitled every 20 ms for 3 s: over all of
-    // them at most kLogRepeatedLinesPerSecond lines a second, those that tell a count among
-    // them, and no line unaccounted for.
+    // them no more than the store and kLogRepeatedLinesPerSecond lines a second, those that
+    // tell a count among them, at most that once the store is spent, and no line unaccounted
+    // for.
     TLogBudget budget;
     TLogLimit first(&budget), other(&budget);
     constexpr int kTabs = 20;
@@ -538,8 +539,11 @@ TEST(LogLimit, ManyBusyKeysShareOneBudgetAndEveryLineIsWrittenOrCounted) {
             told += leftOut;
             linesBySecond[now / 1000] += 1 + (leftOut > 0 ? 1 : 0);
         }
-    for (const auto& [second, lines] : linesBySecond)
-        EXPECT_LE(lines, kLogRepeatedLinesPerSecond) << "second " << second;
+    int64_t lines = 0;
+    for (const auto& [second, count] : linesBySecond)
+        lines += count;
+    EXPECT_LE(lines, kLogRepeatedLinesBurst + 3 * kLogRepeatedLinesPerSecond);
+    EXPECT_LE(linesBySecond[2], kLogRepeatedLinesPerSecond + 1);
     EXPECT_GE(written, 3 * kLogLinesPerKeyPerSecond);
     int64_t pending = 0;
     for (int tab = 0; tab < kTabs; ++tab)
