@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "monitor/tab_protocol.h"
+#include "tabs/tab_protocol.h"
 #include "win32/wide_text.h"
 
 namespace vellomar::win32 {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "monitor/relay_queue.h"
-#include "monitor/tab_protocol.h"
+#include "tabs/relay_queue.h"
+#include "tabs/tab_protocol.h"
 #include "win32/tab_pipe.h"
 
 namespace vellomar::win32 {
