@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench_program.h"
-#include "monitor/tab_protocol.h"
+#include "tabs/tab_protocol.h"
 
 namespace vellomar {
 namespace {

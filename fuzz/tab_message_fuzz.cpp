@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "monitor/tab_protocol.h"
+#include "tabs/tab_protocol.h"
 
 using namespace vellomar;
 

@@ -11,23 +11,12 @@
 #include "monitor/early_look.h"
 #include "monitor/recently_closed.h"
 #include "monitor/tray_icon.h"
+#include "monitor/verdict.h"
 #include "support/log_file.h"
 #include "support/options.h"
 #include "support/version_stamp.h"
 
 namespace vellomar {
-
-// Verdicts of ClassifyBrowser.
-constexpr int32_t cvNotReady = -1;
-constexpr int32_t cvLeave = 0;
-constexpr int32_t cvCloseListed = 1;
-constexpr int32_t cvPopupShape = 2;
-
-// The verdict for a window or a tab that is ready to be judged: Allow It first, then the
-// pop-up look, then Close It. index is the exact entry found, -1 when there is none.
-int32_t ClassifyByLists(const TWinDescrList& allowIt, const TWinDescrList& closeIt,
-                        std::string_view title, std::string_view url, bool looksLikePopup,
-                        int32_t& index);
 
 // Ticks during which the "learned" picture shows.
 constexpr int32_t kLearnedTicks = 5;

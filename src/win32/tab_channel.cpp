@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "monitor/tab_protocol.h"
 #include "support/log_file.h"
+#include "tabs/tab_protocol.h"
 #include "win32/wide_text.h"
 
 namespace vellomar::win32 {

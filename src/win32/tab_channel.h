@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "monitor/relay_queue.h"
+#include "tabs/relay_queue.h"
 #include "win32/tab_pipe.h"
 
 namespace vellomar::win32 {

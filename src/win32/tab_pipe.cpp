@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "monitor/tab_protocol.h"
+#include "tabs/tab_protocol.h"
 #include "win32/wide_text.h"
 
 namespace vellomar::win32 {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "monitor/program.h"
-#include "monitor/tab_protocol.h"
+#include "tabs/tab_protocol.h"
 #include "sim/fake_platform.h"
 #include "sim/mem_registry.h"
 #include "sim/posix_file_system.h"

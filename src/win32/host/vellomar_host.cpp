@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "monitor/relay_queue.h"
-#include "monitor/tab_protocol.h"
-#include "monitor/title_gate.h"
+#include "tabs/relay_queue.h"
+#include "tabs/tab_protocol.h"
+#include "tabs/title_gate.h"
 #include "win32/tab_pipe.h"
 
 namespace vellomar::win32 {

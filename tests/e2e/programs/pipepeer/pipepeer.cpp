@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/tab_protocol.h"
+#include "tabs/tab_protocol.h"
 #include "win32/tab_pipe.h"
 
 using namespace vellomar;

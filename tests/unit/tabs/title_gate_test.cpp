@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/title_gate.h"
+#include "tabs/title_gate.h"
 
 namespace vellomar {
 namespace {

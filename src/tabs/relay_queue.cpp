@@ -1,8 +1,8 @@
-#include "monitor/relay_queue.h"
+#include "tabs/relay_queue.h"
 
 #include <utility>
 
-#include "monitor/tab_protocol.h"
+#include "tabs/tab_protocol.h"
 
 namespace vellomar {
 

@@ -3,7 +3,7 @@
 // JSON parser nor the monitor with it.
 #include <limits>
 
-#include "monitor/tab_protocol.h"
+#include "tabs/tab_protocol.h"
 
 namespace vellomar {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/tab_monitor.h"
+#include "tabs/tab_monitor.h"
 
 namespace vellomar {
 

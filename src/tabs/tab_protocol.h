@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "monitor/tab_monitor.h"
+#include "tabs/tab_monitor.h"
 
 namespace vellomar {
 

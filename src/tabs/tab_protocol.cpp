@@ -1,4 +1,4 @@
-#include "monitor/tab_protocol.h"
+#include "tabs/tab_protocol.h"
 
 #include "support/json_reader.h"
 #include "support/utf8.h"

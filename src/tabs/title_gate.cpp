@@ -1,9 +1,9 @@
-#include "monitor/title_gate.h"
+#include "tabs/title_gate.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "monitor/tab_protocol.h"
+#include "tabs/tab_protocol.h"
 
 namespace vellomar {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/relay_queue.h"
+#include "tabs/relay_queue.h"
 
 namespace vellomar {
 namespace {

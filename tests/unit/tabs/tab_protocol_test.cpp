@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "monitor/tab_protocol.h"
+#include "tabs/tab_protocol.h"
 #include "unsafe_chars.h"
-#include "world.h"
+#include "monitor/world.h"
 
 namespace vellomar {
 namespace {

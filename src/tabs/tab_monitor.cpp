@@ -1,4 +1,4 @@
-#include "monitor/tab_monitor.h"
+#include "tabs/tab_monitor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "monitor/tab_monitor.h"
-#include "world.h"
+#include "tabs/tab_monitor.h"
+#include "monitor/world.h"
 
 namespace vellomar {
 namespace {
