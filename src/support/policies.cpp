@@ -189,7 +189,7 @@ std::optional<TPolicyEntry> ParsePolicyLine(std::string_view line) {
                 c = ' ';
         }
         if (mask->empty())
-            *mask = "*";
+            mask->assign(1, '*');  // not = "*": GCC 12 at -O3 warns of an overlap that is not there
     }
     return entry;
 }
