@@ -30,13 +30,41 @@ std::string Trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-// Control characters (C0 and DEL) as blanks: the lists cannot hold them.
-std::string Blanked(std::string text) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = ' ';
+// The characters that must not reach the lists or the log: the C0 and C1 controls, DEL, the
+// line and paragraph separators, and the bidi embeddings, overrides, isolates and marks.
+bool Unsafe(uint32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Each unsafe character as one blank, whatever its length in UTF-8; other bytes as they are.
+std::string Blanked(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = [&](size_t k) { return static_cast<uint8_t>(text[i + k]); };
+        const auto follows = [&](size_t k) { return i + k < text.size() && (b(k) & 0xC0) == 0x80; };
+        uint32_t c = b(0);
+        size_t length = 1;
+        if ((b(0) & 0xE0) == 0xC0 && follows(1)) {
+            c = ((b(0) & 0x1Fu) << 6) | (b(1) & 0x3Fu);
+            length = 2;
+        } else if ((b(0) & 0xF0) == 0xE0 && follows(1) && follows(2)) {
+            c = ((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+            length = 3;
+        }
+        // An overlong form or a byte of no whole character is no character: kept as it is.
+        if ((length == 1 && b(0) >= 0x80) || (length == 2 && c < 0x80) ||
+            (length == 3 && c < 0x800)) {
+            c = 0xFFFD;
+            length = 1;
+        }
+        if (Unsafe(c))
+            out.push_back(' ');
+        else
+            out.append(text, i, length);
+        i += length;
     }
-    return text;
+    return out;
 }
 
 std::string LowerAsciiText(std::string text) {
