@@ -355,15 +355,10 @@ bool TTabMonitor::UndoTakeOver(TTabId tab, TOpenerData& opener, std::string_view
     const std::string shown = how.Previous.empty() ? opener.URL : how.Previous;
     if (IsBlank(shown) || SiteOf(url) == SiteOf(shown) || !StartedElsewhere(opener, shown, how))
         return false;
-    const TWinDescrList& allowIt = *main_.Forms.FormAllowIt->FrameWinDescr.List;
-    if (main_.HoldKeyDown || allowIt.FindExact("", url) >= 0 || allowIt.FindMatch("", url) >= 0)
+    if (!MaySendBack(url))
         return false;
     opener.UserNavigationTime = 0;
-    opener.OpenedTabTime = 0;
-    opener.URL = shown;
-    if (OnCommand)
-        OnCommand({taGoBack, tab, shown});
-    main_.Forms.FormTheyWereClosed->FrameWinDescr.AddRecord("", url, 1, kTabMark);
+    SendBack(tab, opener, url, shown);
     if (AppLog != nullptr) {
         line_.clear();
         FormatTo(line_, "Taken over Tab[%d] By[%s] URL[%s] Back To[%s]",
@@ -371,6 +366,20 @@ bool TTabMonitor::UndoTakeOver(TTabId tab, TOpenerData& opener, std::string_view
         AppLog->WriteLine(LogLevelEvent, line_, true);
     }
     return true;
+}
+
+bool TTabMonitor::MaySendBack(std::string_view url) const {
+    const TWinDescrList& allowIt = *main_.Forms.FormAllowIt->FrameWinDescr.List;
+    return !main_.HoldKeyDown && allowIt.FindExact("", url) < 0 && allowIt.FindMatch("", url) < 0;
+}
+
+void TTabMonitor::SendBack(TTabId tab, TOpenerData& opener, std::string_view url,
+                           const std::string& shown) {
+    opener.OpenedTabTime = 0;
+    opener.URL = shown;
+    if (OnCommand)
+        OnCommand({taGoBack, tab, shown});
+    main_.Forms.FormTheyWereClosed->FrameWinDescr.AddRecord("", url, 1, kTabMark);
 }
 
 void TTabMonitor::CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_view url,
@@ -399,14 +408,9 @@ void TTabMonitor::CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_vie
     if (!Within(opener.OpenedTabTime, now, kTabUnderSeconds) || shown.empty() ||
         SiteOf(url) == SiteOf(shown))
         return;
-    const TWinDescrList& allowIt = *main_.Forms.FormAllowIt->FrameWinDescr.List;
-    if (main_.HoldKeyDown || allowIt.FindExact("", url) >= 0 || allowIt.FindMatch("", url) >= 0)
+    if (!MaySendBack(url))
         return;
-    opener.OpenedTabTime = 0;
-    opener.URL = shown;
-    if (OnCommand)
-        OnCommand({taGoBack, tab, shown});
-    main_.Forms.FormTheyWereClosed->FrameWinDescr.AddRecord("", url, 1, kTabMark);
+    SendBack(tab, opener, url, shown);
     if (AppLog != nullptr) {
         line_.clear();
         FormatTo(line_, "Tab-under Tab[%d] URL[%s] Back To[%s]", {tab, url, shown});

@@ -204,6 +204,11 @@ private:
     bool TitleMatters(std::string_view url) const;
     void Judge(TTabId tab, TTabData& data);
     void CloseTab(TTabId tab, TTabData& data);
+    // Whether a navigation to url may be undone: not while the hold key is down, nor to an
+    // Allow It address.
+    bool MaySendBack(std::string_view url) const;
+    // The opener goes back to shown, and url goes into They Were Closed.
+    void SendBack(TTabId tab, TOpenerData& opener, std::string_view url, const std::string& shown);
     void CheckTabUnder(TTabId tab, TOpenerData& opener, std::string_view url,
                        const TNavigation& how);
     bool UsersNavigation(const TOpenerData& opener, std::string_view url,
